@@ -1,0 +1,3 @@
+// Product store: placeholder until the store lands.
+let products = [];
+async function load() {}

@@ -1,0 +1,2 @@
+// Product editor: placeholder.
+function closeModal() { document.getElementById('modal').classList.remove('show'); }

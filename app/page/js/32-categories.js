@@ -1,0 +1,2 @@
+// Category management: placeholder.
+function closeCategoryModal() { document.getElementById('categoryModal').classList.remove('show'); }
