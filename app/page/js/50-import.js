@@ -310,18 +310,35 @@ async function importColumnBLinks(archive, sheetPath, sheetDoc) {
 
 // ---- Layout -------------------------------------------------------------------------------
 
+// The word for "name" is also the start of the word for "unavailable"; without setting that
+// word aside, a data row of an unavailable product whose name holds "model" would be taken
+// for the header row and the rows below it read with nonsense columns.
 function importFindHeaderRow(rows) {
   const limit = Math.min(IMPORT_HEADER_SEARCH_ROWS, rows.length);
   for (let i = 0; i < limit; i++) {
     const text = normHeader(importRowText(rows[i]));
-    if (text.includes(IMPORT_HEADER_NEEDS) && IMPORT_HEADER_ANY.some((w) => text.includes(w))) return i;
+    const withoutStatus = text.split(IMPORT_UNAVAILABLE).join(' ');
+    if (withoutStatus.includes(IMPORT_HEADER_NEEDS) && IMPORT_HEADER_ANY.some((w) => text.includes(w))) return i;
   }
   return -1;
+}
+
+// A code column such as "کد کالا" also holds a name word; when it comes first it would be
+// read as the name column too and every name would be replaced by a code. A column of its
+// own that holds a name word is taken instead, when there is one.
+function importNameColumn(header, skuCol) {
+  const nameCol = pickCol(header, IMPORT_COLUMN_VARIANTS.name);
+  if (nameCol < 0 || nameCol !== skuCol) return nameCol;
+  const others = {};
+  for (const key in header) if (Number(key) !== skuCol) others[key] = header[key];
+  const other = pickCol(others, IMPORT_COLUMN_VARIANTS.name);
+  return other >= 0 ? other : nameCol;
 }
 
 function importHeaderColumns(header) {
   const map = {};
   for (const field of Object.keys(IMPORT_COLUMN_VARIANTS)) map[field] = pickCol(header, IMPORT_COLUMN_VARIANTS[field]);
+  map.name = importNameColumn(header, map.sku);
   return map;
 }
 
