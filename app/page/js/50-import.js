@@ -213,17 +213,20 @@ async function importRequiredXml(archive, name) {
 // Element queries by local name, so prefixed SpreadsheetML reads like the default namespace.
 function xmlAll(node, localName) { return node.getElementsByTagNameNS('*', localName); }
 
-function xmlChildren(node, localName) {
-  const found = [];
+function xmlFirstChild(node, localName) {
   for (let el = node.firstElementChild; el; el = el.nextElementSibling) {
-    if (el.localName === localName) found.push(el);
+    if (el.localName === localName) return el;
   }
-  return found;
+  return null;
 }
 
+// The texts of all `t` elements below the node, in document order (plain, rich-text and
+// phonetic runs alike). Walked by hand: a query per string costs more than the walk.
 function xmlJoinedTexts(node) {
   let text = '';
-  for (const t of xmlAll(node, 't')) text += t.textContent;
+  for (let el = node.firstElementChild; el; el = el.nextElementSibling) {
+    text += el.localName === 't' ? el.textContent : xmlJoinedTexts(el);
+  }
   return text;
 }
 
@@ -261,10 +264,10 @@ function importColumnIndex(ref) {
 function importCellValue(c, shared) {
   const type = c.getAttribute('t');
   if (type === 'inlineStr') {
-    const inline = xmlChildren(c, 'is')[0];
+    const inline = xmlFirstChild(c, 'is');
     return inline ? xmlJoinedTexts(inline) : '';
   }
-  const v = xmlChildren(c, 'v')[0];
+  const v = xmlFirstChild(c, 'v');
   if (!v) return '';
   const text = v.textContent;
   if (type !== 's') return text;
@@ -279,9 +282,12 @@ function importSheetGrid(doc, shared) {
   const rowNumbers = [];
   const sheetData = xmlAll(doc, 'sheetData')[0];
   if (!sheetData) return { rows, rowNumbers };
-  for (const rowEl of xmlChildren(sheetData, 'row')) {
+  for (let rowEl = sheetData.firstElementChild; rowEl; rowEl = rowEl.nextElementSibling) {
+    if (rowEl.localName !== 'row') continue;
     const row = [];
-    for (const c of xmlChildren(rowEl, 'c')) row[importColumnIndex(c.getAttribute('r'))] = importCellValue(c, shared);
+    for (let c = rowEl.firstElementChild; c; c = c.nextElementSibling) {
+      if (c.localName === 'c') row[importColumnIndex(c.getAttribute('r'))] = importCellValue(c, shared);
+    }
     const stated = Number(rowEl.getAttribute('r'));
     rowNumbers.push(Number.isInteger(stated) && stated > 0 ? stated : (rowNumbers.length ? rowNumbers[rowNumbers.length - 1] + 1 : 1));
     rows.push(row);
@@ -435,6 +441,9 @@ function importMergeRows(grid, layout, links) {
   const { map, start } = layout;
   const counts = { added: 0, updated: 0, skipped: 0 };
   const indexes = { sku: importKeyIndex('sku'), name: importKeyIndex('name') };
+  // Once a new record has joined the list its id is the largest, so the id rule's next answer
+  // is one more; asking the rule again would rescan the whole list for every new row.
+  let nextId = 0;
   for (let i = start; i < grid.rows.length; i++) {
     const cells = grid.rows[i];
     const name = excelSerialToText(cells[map.name]);
@@ -442,7 +451,8 @@ function importMergeRows(grid, layout, links) {
     const sku = map.sku >= 0 ? excelSerialToText(cells[map.sku]) : '';
     let pos = importFindRecord(indexes, sku, name);
     const isNew = pos < 0;
-    const record = isNew ? { id: nextProductId(), imageName: '', imageData: '' } : products[pos];
+    if (isNew) nextId = nextId || nextProductId();
+    const record = isNew ? { id: nextId++, imageName: '', imageData: '' } : products[pos];
     const link = layout.ownExport ? excelSerialToText(links.get(grid.rowNumbers[i]))
       : (map.link >= 0 ? excelSerialToText(cells[map.link]) : '');
     importWriteFields(record, isNew, cells, map, name, sku, link);
