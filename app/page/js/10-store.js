@@ -43,9 +43,9 @@ function openDB(name = DB_NAME) {
   });
 }
 
-// Runs `work(store, fail)` in one transaction on its own connection. The promise
-// settles when the transaction has completed or aborted, with the value `work`
-// returned (or produced later through its request handlers, see `settleWith`).
+// Runs `work(store, fail, outcome)` in one transaction on its own connection.
+// Fulfils once the transaction has completed, with what `work` returned or what
+// its request handlers later put into `outcome.value`; rejects once it aborted.
 async function inTransaction(mode, work, name = DB_NAME) {
   const db = await openDB(name);
   try {
@@ -139,13 +139,13 @@ function deleteOne(id) {
 }
 
 function readSome(ids) {
-  return inTransaction('readonly', (store, fail, outcome) => {
+  return inTransaction('readonly', (store) => {
     const found = [];
-    outcome.value = found;
     for (const id of ids) {
       const request = store.get(id);
       request.onsuccess = () => { if (request.result !== undefined) found.push(request.result); };
     }
+    return found;
   });
 }
 
