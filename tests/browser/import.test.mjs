@@ -416,3 +416,30 @@ test('hostile files end in the error alert and a report of zeros, and nothing is
   assert.deepEqual(await importFile(page, fine), [summary(1, 0, 0), report(1, 0, 0)]);
   await context.close();
 });
+
+test('our own export imports back without harm', async () => {
+  const { context, page } = await freshApp();
+  // Edge records: no link, a link without scheme, no code, no category, markup characters.
+  await page.evaluate(() => {
+    products[0].url = '';
+    products[1].url = 'zelo-shop.example/p/2?a=1&b=2';
+    products[2].sku = '';
+    products[3].category = '';
+    products[4].name = 'کالا <ویژه> & "نو" \'۱\'';
+    apply();
+  });
+  const before = await memory(page);
+  const exported = await captureDownload(page, () => page.evaluate(() => exportXlsx()));
+  const categoryRows = new Set(before.map((p) => p.category || NOCAT)).size;
+  assert.deepEqual(await importFile(page, exported.bytes), [summary(0, before.length, categoryRows), report(0, 0, 0)]);
+
+  const after = byId(await memory(page));
+  for (const old of before) {
+    const now = after.get(old.id);
+    assert.deepEqual([now.name, now.sku, now.price, now.status, now.stock, now.url],
+      [old.name, old.sku, old.price, old.status, old.stock, old.url], `record ${old.id}`);
+  }
+  assert.equal([...after.values()].filter((p) => p.name === LINK_LABEL || p.url === LINK_LABEL).length, 0);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
