@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { startHost, launchBrowser, newContext, openApp, ROOT } from '../tests/browser/harness.mjs';
 
 const ROWS = Number(process.argv[2] || 20000);
-const RUNS = Number(process.argv[3] || 5);
+const RUNS = Number(process.argv[3] || 3);
 const OUT = join(ROOT, 'bench', 'out');
 const BOOK = join(OUT, `import-${ROWS}.xlsx`);
 

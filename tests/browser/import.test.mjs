@@ -209,12 +209,19 @@ test('normHeader, pickCol and excelSerialToText', async () => {
   assert.deepEqual(got.norm, ['', '', '', 'a b', 'x y z', 'a b', 'sku']);
   assert.deepEqual(got.pick, [1, 0, 1, 1, -1, 2]);
   assert.deepEqual(got.text, ['', '', '7.25', '45352', '']);
+
+  // Without a file the reader does nothing; the change report still runs.
+  await page.evaluate(() => importExcel({ target: { files: [], value: '' } }));
+  assert.deepEqual(page.dialogs.map((d) => d.message), [report(0, 0, 0)]);
   await context.close();
 });
 
 test('a LibreOffice workbook merges by code, then by name, and the change report marks it', async () => {
   const { context, page } = await freshApp();
-  await page.evaluate(() => { products[1].description = 'قدیمی'; });
+  await page.evaluate(() => {
+    products[1].description = 'قدیمی';
+    document.getElementById('updated').textContent = 'stamp before';
+  });
   const before = Date.now();
   const alerts = await importFile(page, fixture('merge'));
   assert.deepEqual(alerts, [summary(2, 5, 1), report(3, 2, 2)]);
@@ -251,7 +258,7 @@ test('a LibreOffice workbook merges by code, then by name, and the change report
   }
   assert.equal(p.get(6).updatedAt, undefined, 'records the sheet does not touch keep no mark');
   assert.deepEqual(byId(await stored(page)), p);
-  assert.notEqual(await page.evaluate(() => document.getElementById('updated').textContent), '-');
+  assert.notEqual(await page.evaluate(() => document.getElementById('updated').textContent), 'stamp before');
   assert.deepEqual(page.errors, []);
 
   // The input was reset: the same file picked again imports again.
