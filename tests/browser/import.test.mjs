@@ -406,6 +406,8 @@ test('hostile files end in the error alert and a report of zeros, and nothing is
     ['ZIP bomb, sizes understated', bigSheet(2000), tooBig],
     ['huge shared-strings table', workbookZip(SMALL_SHEET, [repeatedPart('xl/sharedStrings.xml',
       '<sst>', '<si><t>x</t></si>', '</sst>', 120 * MB)]), tooBig],
+    ['shared-strings table of millions of tiny entries', workbookZip(SMALL_SHEET, [repeatedPart('xl/sharedStrings.xml',
+      '<sst>', '<si/>', '</sst>', 25 * MB)]), (m) => assert.match(m, /sharedStrings\.xml/)],
   ];
   const { context, page } = await freshApp();
   const before = await memory(page);

@@ -31,6 +31,10 @@ const IMPORT_EXPORT_HEADERS = ["ردیف", "لینک محصول", "کد یا م�
 // list of a few hundred thousand rows stays well below it.
 const IMPORT_MAX_UNZIPPED_BYTES = 100 * 1024 * 1024;
 const IMPORT_TOO_BIG = 'حجم بازشده فایل از 100 مگابایت بیشتر است.';
+// The browser's XML parser spends its time per element: a part of tiny elements well inside
+// the byte allowance (five bytes each) would hold the page for minutes. Four million tags
+// are some eighty thousand rows as LibreOffice writes them, rich-text runs included.
+const IMPORT_MAX_TAGS = 4000000;
 const IMPORT_REL_NS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
 const IMPORT_HEADER_SEARCH_ROWS = 20;
 const IMPORT_SHOP_LAYOUT_ROWS = 8;
@@ -38,6 +42,7 @@ const IMPORT_SHOP_LAYOUT = { status: 0, price: 2, name: 3, category: 4, link: 5,
 
 function importMissingPart(name) { return 'فایل Excel معتبر نیست: بخش ' + name + ' پیدا نشد.'; }
 function importBrokenPart(name) { return 'بخش ' + name + ' فایل Excel خراب است.'; }
+function importOversizedPart(name) { return 'بخش ' + name + ' فایل Excel برای یک لیست قیمت بیش از حد بزرگ است.'; }
 
 // ---- Text helpers -------------------------------------------------------------------------
 
@@ -198,7 +203,14 @@ function importReadPart(archive, name) {
   });
 }
 
+function importTagCount(text) {
+  let count = 0;
+  for (let at = text.indexOf('<'); at >= 0 && count <= IMPORT_MAX_TAGS; at = text.indexOf('<', at + 1)) count++;
+  return count;
+}
+
 function importParseXml(text, name) {
+  if (importTagCount(text) > IMPORT_MAX_TAGS) throw new Error(importOversizedPart(name));
   const doc = new DOMParser().parseFromString(text, 'application/xml');
   if (doc.getElementsByTagName('parsererror').length > 0) throw new Error(importBrokenPart(name));
   return doc;
