@@ -64,6 +64,9 @@ function wireEditorControls() {
 
 // ---- picture compression ----
 
+// Decoding, shrinking and encoding go through image bitmaps and canvas.toBlob, which the browser runs off the
+// main thread: a 12-megapixel photo decoded through an image element froze the page for seconds.
+
 function readFileAsDataUrl(file) {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
@@ -73,13 +76,26 @@ function readFileAsDataUrl(file) {
   });
 }
 
-// decode() does the decoding off the main thread, so a large photo does not freeze the page.
-async function decodePicture(url) {
-  const img = new Image();
-  img.src = url;
-  await img.decode();
-  if (!img.naturalWidth || !img.naturalHeight) throw new Error('picture has no size');
-  return img;
+// Pictures that bitmaps cannot take (SVG, for one) are decoded through an image element instead.
+async function decodePicture(file) {
+  let picture;
+  try {
+    picture = await createImageBitmap(file);
+  } catch {
+    picture = new Image();
+    picture.src = await readFileAsDataUrl(file);
+    await picture.decode();
+  }
+  if (!pictureWidth(picture) || !pictureHeight(picture)) throw new Error('picture has no size');
+  return picture;
+}
+
+function pictureWidth(picture) {
+  return picture.naturalWidth ?? picture.width;
+}
+
+function pictureHeight(picture) {
+  return picture.naturalHeight ?? picture.height;
 }
 
 // Longest side at most maxSide; halves round upwards.
@@ -90,24 +106,42 @@ function scaledPictureSize(width, height, maxSide) {
   return { width: Math.round(width * k), height: Math.round(height * k) };
 }
 
-function encodeJpeg(img, maxSide, quality) {
-  const { width, height } = scaledPictureSize(img.naturalWidth, img.naturalHeight, maxSide);
+async function shrunkPicture(picture, size) {
+  const unchanged = size.width === pictureWidth(picture) && size.height === pictureHeight(picture);
+  if (unchanged || !(picture instanceof ImageBitmap)) return picture;
+  return createImageBitmap(picture, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' });
+}
+
+async function encodeJpeg(picture, size, quality) {
   const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
+  canvas.width = size.width;
+  canvas.height = size.height;
   const ctx = canvas.getContext('2d');
   // JPEG has no transparency: transparent parts become white rather than black.
   ctx.fillStyle = '#ffffff';
-  ctx.fillRect(0, 0, width, height);
+  ctx.fillRect(0, 0, size.width, size.height);
   ctx.imageSmoothingQuality = 'high';
-  ctx.drawImage(img, 0, 0, width, height);
-  return canvas.toDataURL('image/jpeg', quality);
+  ctx.drawImage(picture, 0, 0, size.width, size.height);
+  const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
+  if (!blob) throw new Error('picture could not be encoded');
+  return readFileAsDataUrl(blob);
+}
+
+function releasePicture(picture) {
+  if (picture instanceof ImageBitmap) picture.close();
 }
 
 async function compressImage(file, maxSide = PICTURE_MAX_SIDE, quality = PICTURE_QUALITY) {
-  const url = await readFileAsDataUrl(file);
-  const img = await decodePicture(url);
-  return encodeJpeg(img, maxSide, quality);
+  const picture = await decodePicture(file);
+  const size = scaledPictureSize(pictureWidth(picture), pictureHeight(picture), maxSide);
+  let shrunk = picture;
+  try {
+    shrunk = await shrunkPicture(picture, size);
+    return await encodeJpeg(shrunk, size, quality);
+  } finally {
+    releasePicture(picture);
+    if (shrunk !== picture) releasePicture(shrunk);
+  }
 }
 
 // ---- choosing a picture ----
