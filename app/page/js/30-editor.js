@@ -48,8 +48,6 @@ function lumoPriceFormat(v) {
 }
 
 function wirePriceField(input) {
-  input.inputMode = 'numeric';
-  input.autocomplete = 'off';
   input.addEventListener('input', () => { input.value = lumoPriceFormat(input.value); });
   input.addEventListener('focus', () => { if (input.value === '0') input.value = ''; });
 }
