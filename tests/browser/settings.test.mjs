@@ -8,7 +8,7 @@ const env = useHostAndBrowser();
 const KEY = 'zezizuda_settings_v1';
 const NOTE_KEY = 'zezizuda_ad_text';
 const DEFAULTS = {
-  storeName: 'زلوشاپ', listNumber: 1, phone: '', website: 'https://zeloshop.example', whatsapp: '', instagram: '',
+  storeName: 'زلوشاپ', listNumber: 1, phone: '', website: 'https://zelo-shop.example', whatsapp: '', instagram: '',
   channel: '', color: '#155e75', logoData: '', priceMode: 'sale-discount', theme: 'classic',
 };
 

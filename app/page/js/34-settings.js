@@ -10,7 +10,7 @@ const DEFAULT_SETTINGS = {
   storeName: 'زلوشاپ',
   listNumber: 1,
   phone: '',
-  website: 'https://zeloshop.example',
+  website: 'https://zelo-shop.example',
   whatsapp: '',
   instagram: '',
   channel: '',
