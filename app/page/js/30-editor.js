@@ -220,14 +220,25 @@ function closeModal() {
 
 // ---- saving ----
 
-// The form as the save writes it; read at the click, before any waiting.
+// The form as the save writes it, in the record's key order; read at the click, before any waiting.
 function readEditorForm(name, category) {
-  const values = { name, category };
-  for (const [id, key] of EDITOR_TEXT_FIELDS) values[key] = editorField(id).value.trim();
-  for (const [id, key] of EDITOR_PRICE_FIELDS) values[key] = Math.max(0, Number(editorField(id).value) || 0);
-  values.status = editorField('eStatus').value;
-  values.stock = values.status === 'موجود' ? 1 : 0;
-  return values;
+  const text = (id) => editorField(id).value.trim();
+  const price = (id) => Math.max(0, Number(editorField(id).value) || 0);
+  const status = editorField('eStatus').value;
+  return {
+    sku: text('eSku'),
+    name,
+    description: text('eDescription'),
+    category,
+    price: price('ePrice'),
+    discountPrice: price('eDiscountPrice'),
+    purchasePrice: price('ePurchasePrice'),
+    wholesalePrice: price('eWholesalePrice'),
+    consumerPrice: price('eConsumerPrice'),
+    status,
+    stock: status === 'موجود' ? 1 : 0,
+    url: text('eUrl'),
+  };
 }
 
 function snapshotWrittenKeys(rec) {
@@ -272,7 +283,7 @@ async function saveEdit() {
 // Writes the values into the record and the store; on a failed write, memory is put back as the store holds it.
 async function storeEditorValues(targetId, values, picture) {
   const isNew = targetId === null;
-  const rec = isNew ? { id: nextProductId(), imageName: '', imageData: '' } : products.find((p) => p.id === targetId);
+  const rec = isNew ? { id: nextProductId(), ...values, imageName: '', imageData: '' } : products.find((p) => p.id === targetId);
   if (!rec) return true;
   const before = snapshotWrittenKeys(rec);
   const previousPrice = isNew ? 0 : Number(rec.price) || 0;
