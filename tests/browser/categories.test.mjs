@@ -259,20 +259,25 @@ test('hostile category names reach rename and delete unchanged and never run', a
 
 test('store failures during add and rename: an alert, and memory stays as the store holds it', async () => {
   const cases = [
-    ['add', 'saveOne', 'خطا در ایجاد دستهبندی: quota exceeded', async (page) => {
+    ['add', 'خطا در ایجاد دستهبندی: quota exceeded', async (page) => {
       await addThroughDialog(page, 'Never stored');
     }],
-    ['rename', 'saveAll', 'خطا در تغییر نام دستهبندی: quota exceeded', async (page) => {
+    ['rename', 'خطا در تغییر نام دستهبندی: quota exceeded', async (page) => {
       await page.fill('#catname-0', 'Never renamed');
       await rowButton(page, 0, 'تغییر نام').click();
     }],
   ];
-  for (const [what, operation, alertText, act] of cases) {
+  for (const [what, alertText, act] of cases) {
     await withApp(async (page) => {
       await page.evaluate(() => openCategoryModal());
       const before = await storedProducts(page);
       const namesBefore = await listedNames(page);
-      await page.evaluate((name) => { window[name] = () => Promise.reject(new Error('quota exceeded')); }, operation);
+      // Every write request of the database fails from now on, as with a full disk.
+      await page.evaluate(() => {
+        for (const method of ['put', 'add', 'delete', 'clear']) {
+          IDBObjectStore.prototype[method] = () => { throw new DOMException('quota exceeded', 'QuotaExceededError'); };
+        }
+      });
       await act(page);
       await waitForDialogCount(page, 1);
       assert.deepEqual(messages(page), [alertText], what);

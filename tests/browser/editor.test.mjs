@@ -449,28 +449,31 @@ test('deleting asks with the name; a refusal keeps the product; the stamp is not
 });
 
 test('store failures during save and delete: an alert, and memory stays as the store holds it', async () => {
-  const failing = (page, names) => page.evaluate((list) => {
-    for (const name of list) window[name] = () => Promise.reject(new Error('disk is full'));
-  }, names);
+  // Every write request of the database fails from now on, as with a full disk.
+  const failing = (page) => page.evaluate(() => {
+    for (const method of ['put', 'add', 'delete', 'clear']) {
+      IDBObjectStore.prototype[method] = () => { throw new DOMException('disk is full', 'QuotaExceededError'); };
+    }
+  });
   const cases = [
-    ['new product', ['saveOne'], async (page) => {
+    ['new product', async (page) => {
       await page.evaluate(() => openProductModal());
       await page.fill('#eName', 'never stored');
       await clickSave(page);
     }],
-    ['edited product', ['saveOne'], async (page) => {
+    ['edited product', async (page) => {
       await page.evaluate(() => edit(4));
       await page.fill('#eName', 'changed name');
       await page.setInputFiles('#eImage', await pictureFile(page, 100, 100));
       await page.waitForFunction(() => (document.getElementById('ePreview').getAttribute('src') || '').startsWith('data:'));
       await clickSave(page);
     }],
-    ['deletion', ['deleteOne'], (page) => page.evaluate(() => removeProduct(4))],
+    ['deletion', (page) => page.evaluate(() => removeProduct(4))],
   ];
-  for (const [what, names, act] of cases) {
+  for (const [what, act] of cases) {
     await withApp(async (page) => {
       const storeBefore = await storedProducts(page);
-      await failing(page, names);
+      await failing(page);
       await act(page);
       await waitForMessage(page, 'خطا در ' + (what === 'deletion' ? 'حذف کالا' : 'ذخیره کالا') + ': disk is full');
       assert.deepEqual(await memoryProducts(page), storeBefore, what);

@@ -32,7 +32,7 @@ function editorField(id) {
   return document.getElementById(id);
 }
 
-function editorFailureText(err) {
+function messageOf(err) {
   return err && err.message ? err.message : String(err);
 }
 
@@ -305,7 +305,7 @@ async function storeEditorValues(targetId, values, picture) {
     } else {
       restoreWrittenKeys(rec, before);
     }
-    alert('خطا در ذخیره کالا: ' + editorFailureText(err));
+    alert('خطا در ذخیره کالا: ' + messageOf(err));
     return false;
   }
   setLastChange();
@@ -326,7 +326,7 @@ async function removeProduct(id) {
     await deleteOne(id);
   } catch (err) {
     if (!products.includes(rec)) products.splice(Math.min(index, products.length), 0, rec);
-    alert('خطا در حذف کالا: ' + editorFailureText(err));
+    alert('خطا در حذف کالا: ' + messageOf(err));
   }
   fillCats();
   apply();

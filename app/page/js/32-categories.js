@@ -63,7 +63,7 @@ async function addCategory() {
   } catch (err) {
     const index = products.indexOf(rec);
     if (index >= 0) products.splice(index, 1);
-    alert('خطا در ایجاد دستهبندی: ' + editorFailureText(err));
+    alert('خطا در ایجاد دستهبندی: ' + messageOf(err));
     return;
   }
   field.value = '';
@@ -85,7 +85,7 @@ async function renameCategory(index, oldName) {
   } catch (err) {
     // The store kept its old content; so does memory.
     for (const rec of moved) if (rec.category === newName) rec.category = oldName;
-    alert('خطا در تغییر نام دستهبندی: ' + editorFailureText(err));
+    alert('خطا در تغییر نام دستهبندی: ' + messageOf(err));
   }
   fillCats();
   apply();

@@ -71,7 +71,7 @@ function saveSettingsLocal() {
 }
 
 function alertSettingsWriteFailed(err) {
-  alert('خطا در ذخیره تنظیمات: ' + editorFailureText(err));
+  alert('خطا در ذخیره تنظیمات: ' + messageOf(err));
 }
 
 function initSettings() {
@@ -106,7 +106,7 @@ function storeClosingNote() {
   } catch (err) {
     if (closingNoteWriteFailed) return;
     closingNoteWriteFailed = true;
-    alert('خطا در ذخیره متن انتهای لیست: ' + editorFailureText(err));
+    alert('خطا در ذخیره متن انتهای لیست: ' + messageOf(err));
   }
 }
 
