@@ -66,10 +66,11 @@ WUSER=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r\n')
 USERS="$WINEPREFIX/drive_c/users"
 
 # --- helpers ------------------------------------------------------------------------------
-host_pids() {
-  local pid
-  for pid in $(pgrep -f 'Lumo Price Manager\.exe'); do
-    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+host_pids() {  # processes of the installed host in this test's prefix only
+  local cmdline proc
+  for cmdline in $(grep -lsaF 'Lumo Price Manager.exe' /proc/[0-9]*/cmdline); do
+    proc=${cmdline%/cmdline}
+    tr '\0' '\n' 2>/dev/null < "$proc/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "${proc#/proc/}"
   done
 }
 
