@@ -8,7 +8,9 @@ set -u
 # The installed host listens on 127.0.0.1:41739, and Wine's sockets live in the wineserver's
 # network namespace: run everything, wineserver included, in a namespace of our own.
 if [ "${LUMO_WINE_ISOLATED:-}" != 1 ] && [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
-  exec unshare -n env LUMO_WINE_ISOLATED=1 bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+  exec unshare -n env LUMO_WINE_ISOLATED=1 bash -c \
+    'ip link set lo up || { echo "FAIL loopback in a private network namespace"; echo "0 passed, 1 failed"; exit 1; }
+     exec bash "$0" "$@"' "$0" "$@"
 fi
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
