@@ -45,6 +45,8 @@ const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 const statusFormula = (row) => ({ f: `IF(B${row}=2,"${UN}","${AV}")` });
 const spacedName5 = ' ' + seed(5).name.split(' ').join(' \u200C') + ' ';
 
+// The code column comes first and its header also holds the word "کالا": the name must still
+// come from the name column.
 const MERGE_ROWS = [
   ['کد کالا', 'نام کالا', 'توضیحات', 'دسته بندی', 'قیمت فروش', 'قیمت تخفیف دار', 'وضعیت', 'لینک محصول'],
   ['P0001', 'نام تازه یک', 'توضیح یک', null, '1,500', 1200, AV, 'https://example.test/one'],
@@ -64,6 +66,7 @@ const TYPES_ROWS = [
   ['کالای شش', 'P0006', { f: '2*1000' }, { f: `IF(1>2,"${AV}","${UN}")` }, 7.25],
 ];
 
+// Rows of unavailable products whose names hold "مدل" must not be taken for a header row.
 const SHOP_ROWS = [
   [AV, null, 5000, seed(10).name, 'تلویزیون', 'https://example.test/ten'],
   [statusFormula(2), 2, '6,000', seed(11).name, 'تلویزیون', 'https://example.test/eleven'],
