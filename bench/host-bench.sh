@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${LUMO_BENCH_NS:-}" != 1 ]; then
-  command -v wrk >/dev/null && command -v nginx >/dev/null && command -v hyperfine >/dev/null || {
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq wrk nginx-light hyperfine >/dev/null
+  command -v wrk >/dev/null && command -v nginx >/dev/null || {
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq wrk nginx-light >/dev/null
   }
   exec unshare -n env LUMO_BENCH_NS=1 bash "$0" "$@"
 fi
@@ -18,6 +18,7 @@ host=build/native/app/lumo-price-manager
 page=build/native/app/index.html
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null; nginx -c "$work/nginx.conf" -s stop 2>/dev/null; rm -rf "$work"' EXIT
+chmod 755 "$work"
 mkdir -p "$work/bin" "$work/www"
 printf '#!/bin/sh\nexit 0\n' > "$work/bin/xdg-open"; chmod +x "$work/bin/xdg-open"
 cp "$page" "$work/www/index.html"
@@ -27,11 +28,15 @@ rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 rps() { wrk -t "$1" -c "$2" -d 10s "$3" | awk '/Requests\/sec/ {print $2}'; }
 
 echo "== start to accepting (host, 20 starts)"
-hyperfine -N --runs 20 --style basic \
-  --prepare "pkill -9 -f $host || true; sleep 0.2" \
-  "bash -c '$host & for i in \$(seq 1000); do (exec 3<>/dev/tcp/127.0.0.1/41739) 2>/dev/null && exit 0; sleep 0.001; done; exit 1'" \
-  2>/dev/null | grep -E 'Time|Range' || true
-pkill -9 -f "$host" || true; sleep 0.3
+times=()
+for run in $(seq 20); do
+  t0=$(date +%s%N)
+  "$host" & pid=$!
+  until (exec 3<>/dev/tcp/127.0.0.1/41739) 2>/dev/null; do :; done
+  times+=($(( ($(date +%s%N) - t0) / 1000 )))
+  kill -9 $pid; wait $pid 2>/dev/null || true
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1; s+=$1} END {printf "   mean %.2f ms, min %.2f ms, median %.2f ms, max %.2f ms\n", s/NR/1000, a[1]/1000, a[int((NR+1)/2)]/1000, a[NR]/1000}'
 
 "$host" & hostpid=$!
 sleep 0.5
@@ -44,6 +49,8 @@ error_log $work/error.log;
 events { worker_connections 1024; }
 http {
   access_log off;
+  sendfile on;
+  tcp_nopush on;
   server {
     listen 127.0.0.1:41740;
     root $work/www;
