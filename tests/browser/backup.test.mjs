@@ -61,8 +61,8 @@ async function withApp(run, contextOptions) {
 // Puts a catalogue in place the way the page itself holds one: stored, in memory, drawn.
 async function putCatalogue(page, records) {
   await page.evaluate(async (list) => {
-    await saveAll(list);
     products = list;
+    await saveAll(list);
     fillCats();
     apply();
   }, records);

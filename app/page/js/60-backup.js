@@ -1,7 +1,6 @@
 // Backups, restore, page backup, export package and reset.
-// Restore and reset touch memory, the product store and the empty-store flag only once
-// the store has accepted the write, so a refused write leaves the page showing exactly
-// what the store holds.
+// Restore and reset keep memory, the product store and the empty-store flag in step:
+// a refused store write leaves all three, and the drawn list, as they were.
 
 const BACKUP_APP_NAME = 'zezizuda-inventory';
 const BACKUP_FORMAT_VERSION = '0.2.1';
@@ -33,10 +32,6 @@ function handOverDownload(blob, fileName, revokeAfterMs) {
 
 function utcDateOf(isoStamp) {
   return isoStamp.slice(0, 10);
-}
-
-function failureText(err) {
-  return err && err.message !== undefined ? String(err.message) : String(err);
 }
 
 function closingNoteText() {
@@ -94,9 +89,22 @@ function withUniqueIds(records) {
   return records;
 }
 
-async function replaceCatalogueWith(records) {
-  await saveAll(records);
+// The store folds a whole-list write into `products` (keeping what another open copy
+// stored meanwhile), so the new list must be in memory while it is written; a refused
+// write puts the previous list back untouched.
+async function replaceWholeCatalogue(records) {
+  const previous = products;
   products = records;
+  try {
+    await saveAll(records);
+  } catch (err) {
+    products = previous;
+    throw err;
+  }
+}
+
+async function restoreCatalogue(records) {
+  await replaceWholeCatalogue(records);
   localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
   fillCats();
   apply();
@@ -109,10 +117,10 @@ async function importBackup(event) {
   try {
     const list = restoreListFrom(JSON.parse(await file.text()));
     if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return;
-    await replaceCatalogueWith(withUniqueIds(numberedRecords(list)));
+    await restoreCatalogue(withUniqueIds(numberedRecords(list)));
     alert("بازیابی با موفقیت انجام شد.");
   } catch (err) {
-    alert("خطا در بازیابی: " + failureText(err));
+    alert("خطا در بازیابی: " + messageOf(err));
   } finally {
     picker.value = '';
   }
@@ -133,7 +141,7 @@ function exportSourceBackup() {
     const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';
     handOverDownload(blob, fileName, 1500);
   } catch (err) {
-    alert("خطا در تهیه پشتیبان کامل برنامه: " + failureText(err));
+    alert("خطا در تهیه پشتیبان کامل برنامه: " + messageOf(err));
   }
 }
 
@@ -179,13 +187,12 @@ async function clearAllData() {
   if (!confirm("هشدار: کلیه کالاها، دستهبندیها و تنظیمات برنامه پاک میشوند. آیا ادامه میدهید؟")) return;
   if (!confirm("تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟")) return;
   try {
-    await saveAll([]);
-    products = [];
+    await replaceWholeCatalogue([]);
     resetSettingsAndNote();
     fillCats();
     apply();
     alert("کلیه اطلاعات برنامه پاک شد.");
   } catch (err) {
-    alert("خطا در پاک کردن اطلاعات: " + failureText(err));
+    alert("خطا در پاک کردن اطلاعات: " + messageOf(err));
   }
 }
