@@ -135,8 +135,8 @@ function currentPageText() {
 function exportSourceBackup() {
   try {
     const blob = makeZip([
-      { name: 'index.html', data: currentPageText() },
-      { name: BACKUP_GUIDE_ENTRY, data: BACKUP_PAGE_GUIDE },
+      ['index.html', currentPageText()],
+      [BACKUP_GUIDE_ENTRY, BACKUP_PAGE_GUIDE],
     ]);
     const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';
     handOverDownload(blob, fileName, 1500);
