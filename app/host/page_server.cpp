@@ -1,0 +1,174 @@
+#include "page_server.hpp"
+
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_config.hpp"
+
+namespace lumo {
+namespace beast = boost::beast;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+// Limits stay finite and explicit: request heads are small, and the page
+// needs no request body at all (a body is read only to keep the
+// connection's framing intact).
+constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+constexpr std::uint64_t kBodyLimit = 1024 * 1024;
+
+constexpr std::string_view kNotFound = "404 page not found\n";
+constexpr std::string_view kPageMissing = "App file missing\n";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The request target's path without the query, percent-decoded. Gives
+// nothing for a malformed escape, which can never name "/".
+std::optional<std::string> decodedPath(std::string_view target) {
+  target = target.substr(0, target.find('?'));
+  std::string path;
+  path.reserve(target.size());
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    if (target[i] != '%') {
+      path.push_back(target[i]);
+      continue;
+    }
+    if (i + 2 >= target.size()) return std::nullopt;
+    const int hi = hexValue(target[i + 1]);
+    const int lo = hexValue(target[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    path.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return path;
+}
+
+Response plainTextError(http::status status, std::string_view message, unsigned version) {
+  Response res{status, version};
+  res.set(http::field::content_type, "text/plain; charset=utf-8");
+  res.set("X-Content-Type-Options", "nosniff");
+  res.body() = {message.data(), message.size()};
+  return res;
+}
+
+// One connection: read a request head (within the time limit), its body,
+// answer, and go round again while the client keeps the connection open.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, const FileSet& files) : stream_(std::move(socket)), files_(files) {}
+
+  void start() { readHead(); }
+
+ private:
+  void readHead() {
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimit);
+    parser_->body_limit(kBodyLimit);
+    stream_.expires_after(kHeaderReadTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
+  }
+
+  void onHead(beast::error_code ec) {
+    if (ec) return close();
+    // Only the head has a time limit; a slow body is not cut off.
+    stream_.expires_never();
+    if (parser_->is_done()) return answer();
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+  }
+
+  void onBody(beast::error_code ec) {
+    if (ec) return close();
+    answer();
+  }
+
+  void answer() {
+    const Request& request = parser_->get();
+    response_ = respond(request, files_);
+    response_.keep_alive(request.keep_alive());
+    response_.prepare_payload();
+    if (request.method() == http::verb::head) {
+      // Same head as for GET, no body.
+      serializer_.emplace(response_);
+      http::async_write_header(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->onWritten(ec);
+      });
+      return;
+    }
+    serializer_.emplace(response_);
+    http::async_write(stream_, *serializer_,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
+  }
+
+  void onWritten(beast::error_code ec) {
+    // A client that went away mid-transfer is not worth reporting.
+    if (ec || !response_.keep_alive()) return close();
+    readHead();
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  const FileSet& files_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Response response_;
+  std::optional<http::response_serializer<http::span_body<const char>>> serializer_;
+};
+}  // namespace
+
+Response respond(const Request& request, const FileSet& files) {
+  const auto path = decodedPath(request.target());
+  if (!path || *path != "/") return plainTextError(http::status::not_found, kNotFound, request.version());
+  const auto page = files ? files(kPageName) : std::nullopt;
+  if (!page) return plainTextError(http::status::internal_server_error, kPageMissing, request.version());
+  Response res{http::status::ok, request.version()};
+  res.set(http::field::content_type, "text/html; charset=utf-8");
+  res.set(http::field::cache_control, "no-store");
+  res.body() = {page->data(), page->size()};
+  return res;
+}
+
+PageServer::PageServer(net::io_context& ioc, tcp::acceptor listener, FileSet files)
+    : ioc_(ioc), listener_(std::move(listener)), files_(std::move(files)) {}
+
+void PageServer::acceptNext() {
+  listener_.async_accept(net::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
+    if (!ec) std::make_shared<Connection>(std::move(socket), files_)->start();
+    acceptNext();
+  });
+}
+
+void PageServer::serve(unsigned threads) {
+  acceptNext();
+  auto runLoop = [this] {
+    // A failure inside one connection's handler must not end serving.
+    for (;;) {
+      try {
+        ioc_.run();
+        return;
+      } catch (...) {
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads; ++i) workers.emplace_back(runLoop);
+  runLoop();
+  for (auto& t : workers) t.join();
+}
+}  // namespace lumo

@@ -1,0 +1,34 @@
+#pragma once
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http.hpp>
+
+#include "embedded_files.hpp"
+
+namespace lumo {
+namespace http = boost::beast::http;
+
+using Request = http::request<http::string_body>;
+// Every reply body is static memory (the embedded page or a fixed message),
+// so responses point at it instead of copying it.
+using Response = http::response<http::span_body<const char>>;
+
+// The page handler: "/" (any method, any query) gets the page, any other path 404.
+Response respond(const Request& request, const FileSet& files);
+
+// Serves an open listener until the io_context is stopped; each connection is
+// handled on its own, so a slow client holds up nobody else.
+class PageServer {
+ public:
+  PageServer(boost::asio::io_context& ioc, boost::asio::ip::tcp::acceptor listener, FileSet files);
+  // Runs the serving threads; returns only if serving ends.
+  void serve(unsigned threads);
+
+ private:
+  void acceptNext();
+
+  boost::asio::io_context& ioc_;
+  boost::asio::ip::tcp::acceptor listener_;
+  FileSet files_;
+};
+}  // namespace lumo
