@@ -13,10 +13,14 @@ const NS_TYPES = 'http://schemas.openxmlformats.org/package/2006/content-types';
 // Characters XML 1.0 cannot carry at all (control codes other than tab, line feed, carriage return,
 // and U+FFFE/U+FFFF) are dropped: one of them in a pasted description would make the workbook unreadable.
 const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
+const XML_NEEDS_WORK = /[&<>"'\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
 const XML_ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
 
 function xmlEsc(s) {
-  return String(s ?? '').replace(XML_FORBIDDEN, '').replace(/[&<>"']/g, (ch) => XML_ENTITIES[ch]);
+  const text = String(s ?? '');
+  // Most texts need nothing: one scan instead of two replacements.
+  if (!XML_NEEDS_WORK.test(text)) return text;
+  return text.replace(XML_FORBIDDEN, '').replace(/[&<>"']/g, (ch) => XML_ENTITIES[ch]);
 }
 
 function xlsxNumber(value) {
@@ -33,12 +37,26 @@ function xlsxCategoryOf(p) {
   return p.category || NO_CATEGORY;
 }
 
-// A copy of the list sorted by stored category, then name, in Persian collation.
+// Ranks of the distinct category texts in Persian collation; texts the collation holds equal share a rank.
+function xlsxCategoryRanks(list, collator) {
+  const distinct = [...new Set(list.map((p) => String(p.category ?? '')))].sort(collator.compare);
+  const ranks = new Map();
+  let rank = 0;
+  distinct.forEach((text, i) => {
+    if (i > 0 && collator.compare(distinct[i - 1], text) !== 0) rank++;
+    ranks.set(text, rank);
+  });
+  return ranks;
+}
+
+// A copy of the list sorted by stored category, then name, in Persian collation. The categories are
+// ranked once, so the collation runs per comparison only for names (a large list has few categories).
 function xlsxSortedRows(list) {
   const collator = new Intl.Collator('fa');
-  const text = (v) => String(v ?? '');
-  return list.slice().sort((a, b) =>
-    collator.compare(text(a.category), text(b.category)) || collator.compare(text(a.name), text(b.name)));
+  const ranks = xlsxCategoryRanks(list, collator);
+  const keyed = list.map((p) => ({ p, rank: ranks.get(String(p.category ?? '')), name: String(p.name ?? '') }));
+  keyed.sort((a, b) => (a.rank - b.rank) || collator.compare(a.name, b.name));
+  return keyed.map((k) => k.p);
 }
 
 function xlsxHeaderRow() {
