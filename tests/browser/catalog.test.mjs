@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { writeFileSync, readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { useHostAndBrowser, newContext, openApp, watchPage, captureDownload, artifactPath } from './harness.mjs';
 
@@ -56,7 +56,7 @@ async function appWith({ list = [], settings = {}, note = '', onlyAvailable = fa
 }
 
 async function downloadCatalog(page) {
-  const file = await captureDownload(page, () => page.evaluate(() => exportInteractiveHtml()));
+  const file = await captureDownload(page, () => page.click('button[onclick="exportInteractiveHtml()"]'));
   const doc = watchPage(await page.context().newPage());
   await doc.goto(pathToFileURL(file.path).href);
   await doc.waitForLoadState('load');
@@ -144,6 +144,7 @@ test('downloaded catalogue: head, heading, meta and contact line, table, closing
     return { bg: cell.backgroundColor, fg: cell.color, bar: getComputedStyle(document.querySelector('.bar')).backgroundColor };
   });
   assert.deepEqual(colours, { bg: 'rgba(170, 51, 0, 0.133)', fg: 'rgb(170, 51, 0)', bar: 'rgb(170, 51, 0)' });
+  await doc.screenshot({ path: artifactPath('catalog-interactive.png') });
   assert.deepEqual(doc.errors.map(String), []);
   await context.close();
 });
@@ -364,7 +365,7 @@ test('print view: a new window without bar or script, A4 when printed', async ()
       url: i % 2 ? `shop.example/p/${i}` : '', imageData: i % 3 ? PNG : '' }));
   }
   const { context, page } = await appWith({ list, settings: { storeName: 'Print Shop', listNumber: 7, logoData: PNG, phone: '021' }, note: 'Note line' });
-  const [popup] = await Promise.all([page.waitForEvent('popup'), page.evaluate(() => preparePrint())]);
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('button[onclick="preparePrint()"]')]);
   watchPage(popup);
   await popup.waitForLoadState('load');
   const shape = await popup.evaluate(() => ({
@@ -398,6 +399,9 @@ test('print view: a new window without bar or script, A4 when printed', async ()
   const pages = pdfPages(pdf);
   assert.ok(pages.length >= 2, `several pages expected, got ${pages.length}`);
   for (const size of pages) assert.deepEqual(size, [595, 842], 'A4 portrait');
+  const uris = new Set([...readFileSync(pdf, 'latin1').matchAll(/\/URI \(([^)]*)\)/g)].map((m) => m[1]));
+  assert.equal(uris.size, 30, 'the product links survive into the PDF');
+  assert.ok(uris.has('https://shop.example/p/59'));
   execFileSync('pdftoppm', ['-png', '-r', '70', '-f', '1', '-l', '1', pdf, artifactPath('catalog-print-page')]);
   assert.deepEqual(popup.errors.map(String), []);
 
@@ -405,7 +409,7 @@ test('print view: a new window without bar or script, A4 when printed', async ()
   await page.evaluate(() => { window.open = () => null; });
   let opened = false;
   context.on('page', () => { opened = true; });
-  await page.evaluate(() => preparePrint());
+  await page.click('button[onclick="preparePrint()"]');
   assert.deepEqual(page.dialogs, [{ type: 'alert', message: T.popup }]);
   assert.equal(opened, false);
   await context.close();

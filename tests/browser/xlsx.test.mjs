@@ -43,7 +43,7 @@ async function appWith(list, onlyAvailable = false) {
   return { context, page };
 }
 
-const downloadWorkbook = (page) => captureDownload(page, () => page.evaluate(() => exportXlsx()));
+const downloadWorkbook = (page) => captureDownload(page, () => page.click('button[onclick="exportXlsx()"]'));
 
 async function zipEntries(bytes) {
   const zip = await JSZip.loadAsync(bytes);
