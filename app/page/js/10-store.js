@@ -1,3 +1,442 @@
-// Product store: placeholder until the store lands.
+// Product store: the records in memory (`products`), their copy in IndexedDB,
+// the id rule for new records and the start-up load.
+//
+// Several open copies of the page share one database. Each copy remembers what
+// it believes the database holds (`storedState`). Every write is announced to the
+// other copies, which re-read the records concerned and redraw. A whole-list write
+// first re-reads the database inside its own transaction: when another copy has
+// changed it meanwhile, the write keeps those changes instead of replacing them.
+// With one copy open the database always matches `storedState`, so every write
+// does exactly what it is asked.
+
+const DB_NAME = 'zelo_inventory_v021';
+const OLDER_DB_NAME = 'zelo_inventory_v02';
+const STORE_NAME = 'products';
+const EMPTY_STORE_FLAG = 'zezizuda_intentionally_empty';
+const CHANGES_CHANNEL = 'zelo_inventory_v021_changes';
+const SYNC_FAILURE_PREFIX = 'خطا در همگام سازی: ';
+const ABORTED_MESSAGE = 'The database transaction was aborted before it completed.';
+
 let products = [];
-async function load() {}
+
+// id → shallow copy of the record as this copy last read or wrote it.
+let storedState = new Map();
+let storeLoaded = false;
+let changesChannel = null;
+
+// ---- database operations -------------------------------------------------
+
+function openDB(name = DB_NAME) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(name, 1);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      if (!db.objectStoreNames.contains(STORE_NAME)) db.createObjectStore(STORE_NAME, { keyPath: 'id' });
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      // Never hold up someone deleting or upgrading the database.
+      db.onversionchange = () => db.close();
+      resolve(db);
+    };
+    request.onerror = () => reject(request.error || new Error('The database could not be opened.'));
+  });
+}
+
+// Runs `work(store, fail, outcome)` in one transaction on its own connection.
+// Fulfils once the transaction has completed, with what `work` returned or what
+// its request handlers later put into `outcome.value`; rejects once it aborted.
+async function inTransaction(mode, work, name = DB_NAME) {
+  const db = await openDB(name);
+  try {
+    return await new Promise((resolve, reject) => {
+      const tx = db.transaction(STORE_NAME, mode);
+      let failure = null;
+      const outcome = { value: undefined };
+      const fail = (err) => {
+        failure = failure || err;
+        try { tx.abort(); } catch (ignored) { /* already finishing */ }
+      };
+      tx.oncomplete = () => resolve(outcome.value);
+      // An abort without a failed request (quota exceeded while committing) has no
+      // error of its own; the caller still gets an Error that says what happened.
+      tx.onabort = () => reject(failure || tx.error || new Error(ABORTED_MESSAGE));
+      try {
+        outcome.value = work(tx.objectStore(STORE_NAME), fail, outcome);
+      } catch (err) {
+        fail(err);
+      }
+    });
+  } finally {
+    db.close();
+  }
+}
+
+// Wraps a request handler so that an exception in it aborts the transaction
+// with that exception as the reason.
+function guarded(fail, handler) {
+  return (event) => {
+    try {
+      handler(event);
+    } catch (err) {
+      fail(err);
+    }
+  };
+}
+
+function readAll(name = DB_NAME) {
+  return inTransaction('readonly', (store, fail, outcome) => {
+    const request = store.getAll();
+    request.onsuccess = () => { outcome.value = request.result; };
+  }, name);
+}
+
+function saveAll(list) {
+  return writeWholeList(list, false).then(() => undefined);
+}
+
+function saveOne(record) {
+  let written = null;
+  let adopted = null;
+  return inTransaction('readwrite', (store, fail) => {
+    const put = () => {
+      written = snapshotOf(record);
+      store.put(record);
+    };
+    if (storedState.has(record.id)) return put();
+    // A new record: another copy may have stored one under the same id since
+    // this copy last heard from it. Keep both by giving ours the next free id.
+    // (Checked once the transaction runs: an earlier write of this copy has
+    // completed by then and is known.)
+    const request = store.get(record.id);
+    request.onsuccess = guarded(fail, () => {
+      if (request.result === undefined || storedState.has(record.id)) return put();
+      adopted = request.result;
+      const keys = store.getAllKeys();
+      keys.onsuccess = guarded(fail, () => {
+        record.id = Math.max(largestId(keys.result), largestId(products.map((p) => p.id))) + 1;
+        put();
+      });
+    });
+  }).then(() => {
+    storedState.set(written.id, written);
+    if (adopted) {
+      adoptStoredRecords([adopted], [adopted.id], storedState);
+      storedState.set(adopted.id, snapshotOf(adopted));
+    }
+    announceChange([written.id]);
+    if (adopted) refreshAfterSync();
+  });
+}
+
+function deleteOne(id) {
+  return inTransaction('readwrite', (store) => {
+    store.delete(id);
+  }).then(() => {
+    storedState.delete(id);
+    announceChange([id]);
+  });
+}
+
+function readSome(ids) {
+  return inTransaction('readonly', (store) => {
+    const found = [];
+    for (const id of ids) {
+      const request = store.get(id);
+      request.onsuccess = () => { if (request.result !== undefined) found.push(request.result); };
+    }
+    return found;
+  });
+}
+
+// ---- the id rule -----------------------------------------------------------
+
+// An id as a number; one that isn't a number counts as 0.
+function idNumber(id) {
+  const number = typeof id === 'number' ? id : Number(id);
+  return Number.isFinite(number) ? number : 0;
+}
+
+function largestId(ids) {
+  let largest = 0;
+  for (const id of ids) largest = Math.max(largest, idNumber(id));
+  return largest;
+}
+
+// The id for a new record: one more than the largest id in memory, 1 for an empty list.
+function nextProductId() {
+  return largestId(products.map((p) => p.id)) + 1;
+}
+
+// ---- record comparison -------------------------------------------------------
+
+function snapshotOf(record) {
+  return { ...record };
+}
+
+function sameValue(a, b) {
+  if (a === b || (a !== a && b !== b)) return true;
+  if (a && b && typeof a === 'object' && typeof b === 'object') return JSON.stringify(a) === JSON.stringify(b);
+  return false;
+}
+
+function keysOf(...records) {
+  const keys = new Set();
+  for (const record of records) {
+    if (!record) continue;
+    for (const key of Object.keys(record)) if (record[key] !== undefined) keys.add(key);
+  }
+  return keys;
+}
+
+function sameRecord(a, b) {
+  if (!a || !b) return a === b;
+  for (const key of keysOf(a, b)) if (!sameValue(a[key], b[key])) return false;
+  return true;
+}
+
+// Field by field: what this copy changed since `base` stays, everything else
+// takes the stored value.
+function mergeFields(base, mine, stored) {
+  const merged = {};
+  for (const key of keysOf(base, mine, stored)) {
+    const value = sameValue(mine[key], base ? base[key] : undefined) ? stored[key] : mine[key];
+    if (value !== undefined) merged[key] = value;
+  }
+  return merged;
+}
+
+function assignFields(target, source) {
+  for (const key of Object.keys(target)) if (!(key in source)) delete target[key];
+  Object.assign(target, source);
+}
+
+function storeMatchesState(current) {
+  if (current.length !== storedState.size) return false;
+  return current.every((record) => sameRecord(storedState.get(record.id), record));
+}
+
+// ---- whole-list writes ---------------------------------------------------------
+
+// Replaces the store's content with `list`. When the store no longer holds what
+// this copy last knew, another copy has written meanwhile: a first fill then
+// keeps the store as it is, any other write merges (see `mergePlan`). Fulfils with
+// the records the store holds afterwards.
+function writeWholeList(list, firstFill) {
+  let plan = null;
+  return inTransaction('readwrite', (store, fail) => {
+    const request = store.getAll();
+    request.onsuccess = guarded(fail, () => {
+      const current = request.result;
+      if (storeMatchesState(current)) {
+        plan = replacePlan(list);
+        store.clear();
+      } else if (firstFill) {
+        plan = { kind: 'kept', final: current };
+        return;
+      } else {
+        plan = mergePlan(list, current);
+        for (const id of plan.deletes) store.delete(id);
+      }
+      for (const record of plan.puts) store.put(record);
+    });
+  }).then(() => {
+    const previous = storedState;
+    storedState = new Map(plan.final.map((record) => [record.id, snapshotOf(record)]));
+    if (plan.kind === 'merged') {
+      adoptStoredRecords(plan.final, null, new Map([...previous, ...plan.bases]));
+      refreshAfterSync();
+    }
+    if (plan.kind !== 'kept') announceChange(null);
+    return plan.final;
+  }, (err) => {
+    if (plan) for (const [record, id] of plan.renumbered) record.id = id;
+    throw err;
+  });
+}
+
+function lastOfEachId(list) {
+  const byId = new Map();
+  for (const record of list) {
+    byId.delete(record.id);
+    byId.set(record.id, record);
+  }
+  return byId;
+}
+
+function replacePlan(list) {
+  const final = [...lastOfEachId(list).values()].map(snapshotOf);
+  return { kind: 'replaced', puts: list, deletes: [], final, renumbered: [], bases: new Map() };
+}
+
+// Applies this copy's changes (against what it last knew) onto what the store
+// holds now, so that records another copy added, changed or deleted meanwhile
+// are not silently undone:
+// - a record this copy did not change keeps the stored version (or stays deleted);
+// - a record both changed gets this copy's changed fields and the other's rest;
+// - a record this copy removed is deleted unless the other copy changed it;
+// - a record both created under one id: this copy's gets the next free id.
+function mergePlan(list, current) {
+  const stored = new Map(current.map((record) => [record.id, record]));
+  const final = new Map(stored);
+  const mine = lastOfEachId(list);
+  const plan = { kind: 'merged', puts: [], deletes: [], renumbered: [], bases: new Map() };
+  let freeId = Math.max(largestId(stored.keys()), largestId(mine.keys()), largestId(products.map((p) => p.id))) + 1;
+
+  for (const [id, record] of mine) {
+    const base = storedState.get(id);
+    const now = stored.get(id);
+    plan.bases.set(id, snapshotOf(record));
+    if (!base && now) {
+      plan.renumbered.push([record, id]);
+      record.id = freeId++;
+      plan.bases.set(record.id, snapshotOf(record));
+      plan.puts.push(record);
+      final.set(record.id, record);
+    } else if (!base || (!now && !sameRecord(base, record))) {
+      plan.puts.push(record);
+      final.set(id, record);
+    } else if (now) {
+      const merged = mergeFields(base, record, now);
+      if (!sameRecord(merged, now)) plan.puts.push(merged);
+      final.set(id, merged);
+    }
+  }
+  for (const [id, base] of storedState) {
+    if (mine.has(id)) continue;
+    const now = stored.get(id);
+    if (now && sameRecord(base, now)) {
+      plan.deletes.push(id);
+      final.delete(id);
+    }
+  }
+  plan.final = [...final.values()].map(snapshotOf);
+  return plan;
+}
+
+// ---- keeping `products` in step with the store ------------------------------------
+
+// Brings `products` in line with records read from the store. `ids` limits the
+// records concerned (null: all of them); `bases` holds, per id, the state that
+// this copy's record was derived from, so that fields changed here since then
+// (a description being typed, an edit not yet written) are kept.
+function adoptStoredRecords(records, ids, bases) {
+  const inMemory = new Map(products.map((record) => [record.id, record]));
+  const seen = new Set();
+  for (const record of records) {
+    seen.add(record.id);
+    const mine = inMemory.get(record.id);
+    const base = bases.get(record.id);
+    if (!mine) {
+      products.push(record);
+    } else if (base && mine !== record) {
+      assignFields(mine, mergeFields(base, mine, record));
+    }
+    // A record here without a known stored state was created here and is still
+    // being written; its own write gives it a free id.
+  }
+  const concerned = ids ? new Set(ids) : null;
+  const gone = products.filter((record) =>
+    !seen.has(record.id) && (!concerned || concerned.has(record.id)) && bases.has(record.id));
+  if (gone.length) {
+    const goneSet = new Set(gone);
+    const kept = products.filter((record) => !goneSet.has(record));
+    products.length = 0;
+    products.push(...kept);
+  }
+}
+
+function announceChange(ids) {
+  if (!changesChannel) return;
+  try {
+    changesChannel.postMessage(ids ? { ids } : { all: true });
+  } catch (ignored) {
+    // The other copies still see the change when they next read the store.
+  }
+}
+
+let pendingPull = null;
+let pullQueue = Promise.resolve();
+
+function openChangesChannel() {
+  if (changesChannel || typeof BroadcastChannel !== 'function') return;
+  changesChannel = new BroadcastChannel(CHANGES_CHANNEL);
+  changesChannel.onmessage = (event) => notePendingPull(event.data || {});
+}
+
+// Announcements that arrive close together are read in one go, in order.
+function notePendingPull(message) {
+  const first = !pendingPull;
+  if (first) pendingPull = { all: false, ids: new Set() };
+  if (message.all || !Array.isArray(message.ids)) pendingPull.all = true;
+  else for (const id of message.ids) pendingPull.ids.add(id);
+  if (first && storeLoaded) pullQueue = pullQueue.then(pullChanges);
+}
+
+async function pullChanges() {
+  const pull = pendingPull;
+  pendingPull = null;
+  if (!pull) return;
+  try {
+    if (pull.all) {
+      const records = await readAll();
+      adoptStoredRecords(records, null, storedState);
+      storedState = new Map(records.map((record) => [record.id, snapshotOf(record)]));
+    } else {
+      const ids = [...pull.ids];
+      const records = await readSome(ids);
+      adoptStoredRecords(records, ids, storedState);
+      for (const id of ids) storedState.delete(id);
+      for (const record of records) storedState.set(record.id, snapshotOf(record));
+    }
+    refreshAfterSync();
+  } catch (err) {
+    alert(SYNC_FAILURE_PREFIX + messageOf(err));
+  }
+}
+
+// Redraws after records changed behind the user's back, keeping the caret in a
+// description box that is being typed in.
+function refreshAfterSync() {
+  const active = document.activeElement;
+  const typing = active && active.classList && active.classList.contains('inline-desc') ? active : null;
+  const caret = typing ? [typing.dataset.id, typing.selectionStart, typing.selectionEnd] : null;
+  fillCats();
+  apply();
+  if (!caret) return;
+  const box = [...document.querySelectorAll('#tbody textarea.inline-desc')].find((el) => el.dataset.id === caret[0]);
+  if (!box) return;
+  box.focus();
+  box.setSelectionRange(caret[1], caret[2]);
+}
+
+// ---- start-up load -----------------------------------------------------------
+
+function emptyStoreFlagged() {
+  return Boolean(localStorage.getItem(EMPTY_STORE_FLAG));
+}
+
+async function readOlderDatabase() {
+  try {
+    return await readAll(OLDER_DB_NAME);
+  } catch (ignored) {
+    return [];
+  }
+}
+
+async function load() {
+  openChangesChannel();
+  let records = await readAll();
+  storedState = new Map(records.map((record) => [record.id, snapshotOf(record)]));
+  if (records.length === 0 && !emptyStoreFlagged()) {
+    let fill = await readOlderDatabase();
+    if (fill.length === 0) fill = structuredClone(INITIAL);
+    records = await writeWholeList(fill, true);
+  }
+  products = [...records].sort((a, b) => idNumber(a.id) - idNumber(b.id));
+  setLastChange();
+  fillCats();
+  apply();
+  storeLoaded = true;
+  if (pendingPull) pullQueue = pullQueue.then(pullChanges);
+}

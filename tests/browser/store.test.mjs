@@ -1,0 +1,357 @@
+// The product store against the real host: the start-up load in its paths, the
+// five operations and two open copies of the page kept in step.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useHostAndBrowser, newContext, openApp, openPage, watchPage, waitUntilLoaded, PAGE_URL } from './harness.mjs';
+
+const env = useHostAndBrowser();
+
+const STARTUP_FAILED = 'خطا در اجرای برنامه: ';
+
+// Runs `setup` on a blank page of the app's origin (so it shares the app's
+// storage) before the app itself is ever loaded in this context.
+async function prepareStorage(context, setup, arg) {
+  const page = await context.newPage();
+  await page.route(PAGE_URL, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>prep</title>' }));
+  await page.goto(PAGE_URL);
+  await page.evaluate(setup, arg);
+  await page.close();
+}
+
+// In-page helpers for the set-up scripts (run through evaluate).
+const CREATE_DATABASE = `(name, version, records, withStore = true) => new Promise((resolve, reject) => {
+  const request = indexedDB.open(name, version);
+  request.onupgradeneeded = () => { if (withStore) request.result.createObjectStore('products', { keyPath: 'id' }); };
+  request.onerror = () => reject(request.error);
+  request.onsuccess = () => {
+    const db = request.result;
+    if (!withStore) { db.close(); resolve(); return; }
+    const tx = db.transaction('products', 'readwrite');
+    for (const record of records) tx.objectStore('products').put(record);
+    tx.oncomplete = () => { db.close(); resolve(); };
+    tx.onerror = () => reject(tx.error);
+  };
+})`;
+
+async function createDatabase(context, name, records, { version = 1, withStore = true } = {}) {
+  await prepareStorage(context, async ([source, args]) => {
+    const create = (0, eval)(source);
+    await create(...args);
+  }, [CREATE_DATABASE, [name, version, records, withStore]]);
+}
+
+async function storeState(page, name = 'zelo_inventory_v021') {
+  return page.evaluate(async (dbName) => ({
+    records: await readAll(dbName),
+    databases: (await indexedDB.databases()).map((d) => d.name).sort(),
+  }), name);
+}
+
+const tableSummary = (page) => page.evaluate(() => ({
+  ids: products.map((p) => p.id),
+  rows: document.querySelectorAll('#tbody tr:not(.category-row)').length,
+  groups: document.querySelectorAll('#tbody tr.category-row').length,
+  counters: ['count', 'categoryCount', 'available', 'unavailable'].map((id) => document.getElementById(id).textContent),
+  stamp: document.getElementById('updated').textContent,
+  body: document.getElementById('tbody').innerHTML,
+}));
+
+test('first start in a fresh profile fills the store from the seed and draws it', async () => {
+  const context = await newContext(env.browser);
+  const before = Date.now();
+  const page = await openApp(context);
+  const shown = await tableSummary(page);
+  assert.equal(shown.rows, 448);
+  assert.equal(shown.groups, 31);
+  assert.deepEqual(shown.counters, ['۴۴۸', '۳۱', '۲۶۱', '۱۸۷']);
+  // The stamp is the time of loading, written the fa-IR way.
+  const expectedStamp = await page.evaluate((t) => [new Date(t - 60000), new Date(t), new Date(t + 60000)]
+    .map((d) => d.toLocaleString('fa-IR', { year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric' })), before);
+  const stampMinute = await page.evaluate(() => document.getElementById('updated').textContent.replace(/:[۰-۹]{2}$/, ''));
+  assert.ok(expectedStamp.some((s) => s.replace(/\s+/g, ' ') === stampMinute.replace(/\s+/g, ' ')), `${stampMinute} vs ${expectedStamp}`);
+
+  const { records, databases } = await storeState(page);
+  assert.equal(records.length, 448);
+  assert.deepEqual(records, await page.evaluate(() => INITIAL));
+  assert.deepEqual(shown.ids, records.map((r) => r.id));
+  assert.ok(databases.includes('zelo_inventory_v02'));
+  assert.deepEqual((await storeState(page, 'zelo_inventory_v02')).records, []);
+  // The seed itself stays untouched by later changes in memory.
+  assert.equal(await page.evaluate(() => { products[0].name = 'x'; return INITIAL[0].name !== 'x'; }), true);
+  assert.deepEqual(page.errors.map(String), []);
+  assert.deepEqual(page.dialogs, []);
+  await context.close();
+});
+
+test('an older database with records is copied unchanged, in id order, and keeps its records', async () => {
+  const context = await newContext(env.browser);
+  const older = [
+    { id: 9, sku: 'OLD-9', name: 'نه', category: 'قدیمی', price: 900, status: 'موجود', stock: 1, extra: { kept: true } },
+    { id: 2, sku: 'OLD-2', name: 'دو', category: '', price: 0, status: 'ناموجود', stock: 0, updatedAt: '2023-05-01T10:00:00.000Z' },
+    { id: 5, sku: 'OLD-5', name: 'پنج', category: 'قدیمی', price: 500, status: 'موجود', stock: 1, isNew: true },
+  ];
+  await createDatabase(context, 'zelo_inventory_v02', older);
+  const page = await openApp(context);
+  const sorted = [...older].sort((a, b) => a.id - b.id);
+  assert.deepEqual(await page.evaluate(() => products), sorted);
+  assert.deepEqual((await storeState(page)).records, sorted);
+  assert.deepEqual((await storeState(page, 'zelo_inventory_v02')).records, sorted);
+  const shown = await tableSummary(page);
+  assert.equal(shown.rows, 3);
+  assert.deepEqual(shown.counters, ['۳', '۲', '۲', '۱']);
+  await context.close();
+});
+
+test('start-up paths: flagged empty store, emptied one by one, unreadable older database', async (t) => {
+  await t.test('an empty store with the flag set stays empty, even with an older database', async () => {
+    const context = await newContext(env.browser);
+    await createDatabase(context, 'zelo_inventory_v02', [{ id: 1, name: 'قدیمی', status: 'موجود' }]);
+    await prepareStorage(context, () => localStorage.setItem('zezizuda_intentionally_empty', '1'));
+    const page = await openApp(context);
+    const shown = await tableSummary(page);
+    assert.deepEqual(shown.ids, []);
+    assert.deepEqual(shown.counters, ['۰', '۰', '۰', '۰']);
+    assert.match(shown.body, /کالایی یافت نشد\./);
+    assert.notEqual(shown.stamp.trim(), '-');
+    assert.deepEqual((await storeState(page)).records, []);
+    await context.close();
+  });
+
+  await t.test('a store emptied by deleting every product (flag not set) is refilled at the next start', async () => {
+    const context = await newContext(env.browser);
+    const page = await openApp(context);
+    await page.evaluate(async () => {
+      for (const record of [...products]) await deleteOne(record.id);
+    });
+    assert.deepEqual((await storeState(page)).records, []);
+    await page.reload();
+    await waitUntilLoaded(page);
+    assert.equal((await tableSummary(page)).rows, 448);
+    assert.equal((await storeState(page)).records.length, 448);
+    await context.close();
+  });
+
+  await t.test('an older database that cannot be read is ignored and the seed is used', async () => {
+    for (const broken of [{ version: 3, withStore: true }, { version: 1, withStore: false }]) {
+      const context = await newContext(env.browser);
+      await createDatabase(context, 'zelo_inventory_v02', [{ id: 1, name: 'x' }], broken);
+      const page = await openApp(context);
+      assert.equal((await tableSummary(page)).rows, 448, JSON.stringify(broken));
+      assert.deepEqual(page.dialogs, []);
+      await context.close();
+    }
+  });
+});
+
+test('a store that cannot be opened: the start-up alert, and the table as the markup has it', async () => {
+  const context = await newContext(env.browser);
+  // A database of a higher version cannot be opened at version 1.
+  await createDatabase(context, 'zelo_inventory_v021', [], { version: 2 });
+  const page = await openPage(context);
+  await page.waitForFunction(() => true);
+  await page.waitForTimeout(300);
+  assert.equal(page.dialogs.length, 1);
+  assert.ok(page.dialogs[0].message.startsWith(STARTUP_FAILED + 'VersionError: '), page.dialogs[0].message);
+  const shown = await tableSummary(page);
+  assert.equal(shown.body, '');
+  assert.deepEqual(shown.counters, ['0', '0', '0', '0']);
+  assert.equal(shown.stamp, '-');
+  assert.deepEqual(shown.ids, []);
+  await context.close();
+});
+
+test('store operations: whole-list and single writes, deletes and their failures', async (t) => {
+  const context = await newContext(env.browser);
+  const page = await openApp(context);
+
+  await t.test('saveAll clears and refills; a later duplicate id wins; the stored copy is taken at write time', async () => {
+    const result = await page.evaluate(async () => {
+      const list = [{ id: 3, name: 'c' }, { id: 1, name: 'a' }, { id: 3, name: 'c2' }];
+      const writing = saveAll(list);
+      const outcome = await writing;
+      list[1].name = 'changed after the write';
+      return { outcome, stored: await readAll() };
+    });
+    assert.equal(result.outcome, undefined);
+    assert.deepEqual(result.stored, [{ id: 1, name: 'a' }, { id: 3, name: 'c2' }]);
+  });
+
+  await t.test('saveOne inserts and replaces; deleteOne of an absent key is no error', async () => {
+    const stored = await page.evaluate(async () => {
+      await saveOne({ id: 7, name: 'seven' });
+      await saveOne({ id: 1, name: 'a2' });
+      await deleteOne(3);
+      await deleteOne(12345);
+      return readAll();
+    });
+    assert.deepEqual(stored, [{ id: 1, name: 'a2' }, { id: 7, name: 'seven' }]);
+  });
+
+  await t.test('every write rejects with an Error carrying a message, also on an abort with no failed request', async () => {
+    const outcomes = await page.evaluate(async () => {
+      const describe = (err) => ({ isError: err instanceof Error, name: err.name, message: err.message });
+      const attempt = async (write) => {
+        try { await write(); return 'fulfilled'; } catch (err) { return describe(err); }
+      };
+      const results = {};
+      results.noKey = await attempt(() => saveOne({ name: 'no id' }));
+      results.badDeleteKey = await attempt(() => deleteOne(undefined));
+      results.badKeyInList = await attempt(() => saveAll([{ id: 50, name: 'ok' }, { name: 'no id' }]));
+      // The transaction is aborted although no request failed, as when the
+      // quota runs out while committing.
+      const put = IDBObjectStore.prototype.put;
+      const del = IDBObjectStore.prototype.delete;
+      IDBObjectStore.prototype.put = function (...args) { const r = put.apply(this, args); this.transaction.abort(); return r; };
+      IDBObjectStore.prototype.delete = function (...args) { const r = del.apply(this, args); this.transaction.abort(); return r; };
+      try {
+        results.abortOne = await attempt(() => saveOne({ id: 60, name: 'x' }));
+        results.abortAll = await attempt(() => saveAll([{ id: 61, name: 'y' }]));
+        results.abortDelete = await attempt(() => deleteOne(1));
+      } finally {
+        IDBObjectStore.prototype.put = put;
+        IDBObjectStore.prototype.delete = del;
+      }
+      results.stored = await readAll();
+      return results;
+    });
+    for (const key of ['noKey', 'badDeleteKey', 'badKeyInList', 'abortOne', 'abortAll', 'abortDelete']) {
+      const outcome = outcomes[key];
+      assert.equal(typeof outcome, 'object', `${key} should reject`);
+      assert.equal(outcome.isError, true, key);
+      assert.ok(outcome.message.length > 0, key);
+    }
+    // Failed writes left the earlier content in place.
+    assert.deepEqual(outcomes.stored, [{ id: 1, name: 'a2' }, { id: 7, name: 'seven' }]);
+  });
+
+  await t.test('each operation opens and closes its own connection', async () => {
+    const counts = await page.evaluate(async () => {
+      const open = IDBFactory.prototype.open;
+      const close = IDBDatabase.prototype.close;
+      let opened = 0;
+      let closed = 0;
+      IDBFactory.prototype.open = function (...args) { opened += 1; return open.apply(this, args); };
+      IDBDatabase.prototype.close = function () { closed += 1; return close.call(this); };
+      try {
+        await readAll();
+        await saveOne({ id: 8, name: 'eight' });
+        await saveAll(await readAll());
+        await deleteOne(8);
+      } finally {
+        IDBFactory.prototype.open = open;
+        IDBDatabase.prototype.close = close;
+      }
+      return { opened, closed };
+    });
+    assert.deepEqual(counts, { opened: 5, closed: 5 });
+  });
+  await context.close();
+});
+
+// Two copies of the page in one browser profile, as when the host is started twice.
+async function twoCopies() {
+  const context = await newContext(env.browser);
+  const first = await openApp(context);
+  const second = watchPage(await context.newPage());
+  await second.goto(PAGE_URL);
+  await waitUntilLoaded(second);
+  return { context, first, second };
+}
+
+const ADD_PRODUCT = async ([name, category]) => {
+  const record = { id: nextProductId(), sku: '', name, category, price: 1000, status: 'موجود', stock: 1, url: '' };
+  products.push(record);
+  await saveOne(record);
+  fillCats();
+  apply();
+  return record.id;
+};
+
+test('two open copies: changes show up in the other copy without a reload', async () => {
+  const { context, first, second } = await twoCopies();
+  const id = await first.evaluate(ADD_PRODUCT, ['کالای نسخه اول', 'دسته تازه']);
+  assert.equal(id, 449);
+  await second.waitForFunction(() => products.some((p) => p.id === 449));
+  assert.match(await second.locator('#tbody').innerText(), /کالای نسخه اول/);
+  assert.ok(await second.evaluate(() => [...document.getElementById('cat').options].some((o) => o.value === 'دسته تازه')));
+
+  // A change and a deletion travel too.
+  await first.evaluate(async () => {
+    const record = products.find((p) => p.id === 1);
+    record.price = 4242;
+    await saveOne(record);
+    products.splice(products.findIndex((p) => p.id === 2), 1);
+    await deleteOne(2);
+  });
+  await second.waitForFunction(() => !products.some((p) => p.id === 2) && products.find((p) => p.id === 1).price === 4242);
+  assert.equal(await second.evaluate(() => filtered.length), 448);
+  assert.deepEqual([...first.errors, ...second.errors].map(String), []);
+  await context.close();
+});
+
+test('two open copies: a whole-list write in one keeps what the other stored meanwhile', async () => {
+  const { context, first, second } = await twoCopies();
+  // The second copy has not heard of the first's write yet when it writes the
+  // whole list (its announcements are held back).
+  await second.evaluate(() => { changesChannel.onmessage = null; });
+  await first.evaluate(ADD_PRODUCT, ['ساخته در نسخه اول', 'دسته الف']);
+  await first.evaluate(async () => {
+    const record = products.find((p) => p.id === 10);
+    record.price = 777;
+    await saveOne(record);
+  });
+  const secondView = await second.evaluate(async () => {
+    // A whole-list change made in the second copy: every product of one
+    // category moves to a new name.
+    const from = products[0].category;
+    for (const record of products) if (record.category === from) record.category = 'دسته بازنامیده';
+    await saveAll(products);
+    return { ids: products.map((p) => p.id), price10: products.find((p) => p.id === 10).price, from };
+  });
+  const stored = (await storeState(first)).records;
+  assert.equal(stored.length, 449);
+  assert.equal(stored.find((r) => r.id === 449).name, 'ساخته در نسخه اول');
+  assert.equal(stored.find((r) => r.id === 10).price, 777);
+  assert.ok(stored.every((r) => r.category !== secondView.from));
+  // The second copy now holds the first copy's product too.
+  assert.ok(secondView.ids.includes(449));
+  assert.equal(secondView.price10, 777);
+  // The first copy hears of the whole-list write and shows the renamed category.
+  await first.waitForFunction(
+    (from) => products.every((p) => p.category !== from) && products.length === 449, secondView.from);
+  await context.close();
+});
+
+test('two open copies: both add a product at once, both are kept under different ids', async () => {
+  const { context, first, second } = await twoCopies();
+  await second.evaluate(() => { changesChannel.onmessage = null; });
+  await first.evaluate(ADD_PRODUCT, ['اولی', 'الف']);
+  const secondId = await second.evaluate(ADD_PRODUCT, ['دومی', 'ب']);
+  assert.equal(secondId, 450);
+  const stored = (await storeState(first)).records;
+  assert.deepEqual(stored.slice(-2).map((r) => [r.id, r.name]), [[449, 'اولی'], [450, 'دومی']]);
+  assert.deepEqual(await second.evaluate(() => products.slice(-2).map((p) => p.id).sort()), [449, 450]);
+  await first.waitForFunction(() => products.some((p) => p.id === 450));
+  await context.close();
+});
+
+test('two open copies: a description being typed survives a change from the other copy', async () => {
+  const { context, first, second } = await twoCopies();
+  const box = second.locator('textarea.inline-desc[data-id="5"]');
+  await box.click();
+  await box.pressSequentially('متن در حال نوشتن');
+  await first.evaluate(async () => {
+    const record = products.find((p) => p.id === 5);
+    record.price = 5555;
+    await saveOne(record);
+  });
+  await second.waitForFunction(() => products.find((p) => p.id === 5).price === 5555);
+  // The redraw kept the text and the caret in the box.
+  assert.equal(await second.evaluate(() => document.activeElement.dataset.id), '5');
+  await box.pressSequentially(' تمام');
+  await second.waitForFunction(() => document.querySelector('textarea.inline-desc[data-id="5"]').classList.contains('saved'));
+  const stored = (await storeState(first)).records.find((r) => r.id === 5);
+  assert.equal(stored.description, 'متن در حال نوشتن تمام');
+  assert.equal(stored.price, 5555);
+  await context.close();
+});
