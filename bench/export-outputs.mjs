@@ -67,7 +67,7 @@ function round() {
   let previous = null;
   let n = 0;
   for (const p of rows) {
-    const cat = p.category || NO_CATEGORY;
+    const cat = categoryLabel(p);
     if (cat !== previous) {
       merges.push({ s: { r: aoa.length, c: 0 }, e: { r: aoa.length, c: 7 } });
       aoa.push([cat]);

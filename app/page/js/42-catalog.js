@@ -1,6 +1,5 @@
 // Customer-facing catalogue: one self-contained document, interactive (downloaded) or for print.
 const CATALOG_DEFAULT_ACCENT = '#155e75';
-const CATALOG_AVAILABLE = 'موجود';
 const CATALOG_HEADERS = ['ردیف', 'نام کالا', 'توضیحات', 'تصویر', 'قیمتها', 'وضعیت'];
 const CATALOG_CAT_TOOLTIP = 'برای باز یا بسته کردن کلیک کنید؛ برای انتخاب این دسته دوبار کلیک کنید';
 
@@ -8,7 +7,7 @@ const CATALOG_CAT_TOOLTIP = 'برای باز یا بسته کردن کلیک ک�
 function outProducts() {
   const box = document.getElementById('onlyAvailableOutput');
   if (!box || !box.checked) return filtered;
-  return filtered.filter((p) => p.status === CATALOG_AVAILABLE);
+  return filtered.filter((p) => p.status === AVAILABLE_STATUS);
 }
 
 function nonZeroOr(value, fallback) {
@@ -44,15 +43,11 @@ function catalogAccent() {
   return appSettings.color || CATALOG_DEFAULT_ACCENT;
 }
 
-function catalogCategoryOf(p) {
-  return p.category || NO_CATEGORY;
-}
-
 // Effective categories in order of first appearance, each with its items in list order.
 function catalogGroups(items) {
   const groups = new Map();
   for (const p of items) {
-    const cat = catalogCategoryOf(p);
+    const cat = categoryLabel(p);
     if (!groups.has(cat)) groups.set(cat, []);
     groups.get(cat).push(p);
   }
@@ -152,7 +147,7 @@ function catalogItemRow(p, number, cat) {
   const picture = p.imageData
     ? `<img src="${esc(p.imageData)}" alt="${esc(p.name)}">`
     : '<span class="noimg">بدون عکس</span>';
-  const badge = p.status === CATALOG_AVAILABLE ? 'badge ok' : 'badge no';
+  const badge = p.status === AVAILABLE_STATUS ? 'badge ok' : 'badge no';
   return `<tr class="item" data-search="${esc(catalogSearchText(p))}" data-cat="${esc(cat)}" data-status="${esc(p.status)}">`
     + `<td>${number}</td>`
     + `<td class="name">${catalogLinked(p, esc(p.name))}<small>${esc(p.sku)}</small></td>`

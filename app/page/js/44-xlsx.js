@@ -33,10 +33,6 @@ function cell(value, ref, isNumber = false, style = 0) {
   return `<c r="${ref}" s="${style}" t="inlineStr"><is><t>${xmlEsc(value)}</t></is></c>`;
 }
 
-function xlsxCategoryOf(p) {
-  return p.category || NO_CATEGORY;
-}
-
 // Ranks of the distinct category texts in Persian collation; texts the collation holds equal share a rank.
 function xlsxCategoryRanks(list, collator) {
   const distinct = [...new Set(list.map((p) => String(p.category ?? '')))].sort(collator.compare);
@@ -52,7 +48,7 @@ function xlsxCategoryRanks(list, collator) {
 // A copy of the list sorted by stored category, then name, in Persian collation. The categories are
 // ranked once, so the collation runs per comparison only for names (a large list has few categories).
 function xlsxSortedRows(list) {
-  const collator = new Intl.Collator('fa');
+  const collator = faTextCollator;
   const ranks = xlsxCategoryRanks(list, collator);
   const keyed = list.map((p) => ({ p, rank: ranks.get(String(p.category ?? '')), name: String(p.name ?? '') }));
   keyed.sort((a, b) => (a.rank - b.rank) || collator.compare(a.name, b.name));
@@ -71,7 +67,7 @@ function xlsxProductRow(p, r, number) {
     + cell(p.sku, 'C' + r)
     + cell(p.name, 'D' + r)
     + cell(p.description, 'E' + r)
-    + cell(xlsxCategoryOf(p), 'F' + r)
+    + cell(categoryLabel(p), 'F' + r)
     + cell(p.price, 'G' + r, true, 3)
     + cell(p.status, 'H' + r)
     + '</row>';
@@ -87,7 +83,7 @@ function xlsxSheetParts(list) {
   let number = 0;
   let previous = null;
   for (const p of xlsxSortedRows(list)) {
-    const cat = xlsxCategoryOf(p);
+    const cat = categoryLabel(p);
     if (previous === null || cat !== previous) {
       r++;
       rows.push(`<row r="${r}" ht="24" customHeight="1">${cell(cat, 'A' + r, false, 2)}</row>`);
