@@ -120,19 +120,21 @@ function xlsxFont(bold, argb, size) {
   return `<font>${bold ? '<b/>' : ''}${argb ? `<color rgb="${argb}"/>` : ''}<sz val="${size}"/><name val="Tahoma"/></font>`;
 }
 
+// Excel keeps the first two fills for itself (none and gray125) and ignores whatever is written there,
+// so the two solid fills come after them; otherwise Excel shows the header on a grey dotted pattern.
 function xlsxStyles() {
   const centre = '<alignment horizontal="center" vertical="center"/>';
   return `${XML_DECL}<styleSheet xmlns="${NS_MAIN}">`
     + '<fonts count="4">' + xlsxFont(false, '', 11) + xlsxFont(true, 'FFFFFFFF', 11)
     + xlsxFont(true, 'FF0C4A6E', 12) + xlsxFont(true, 'FF17242B', 16) + '</fonts>'
-    + '<fills count="3"><fill><patternFill patternType="none"/></fill>'
+    + '<fills count="4"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>'
     + '<fill><patternFill patternType="solid"><fgColor rgb="FF0C4A6E"/></patternFill></fill>'
     + '<fill><patternFill patternType="solid"><fgColor rgb="FFDCEEF3"/></patternFill></fill></fills>'
     + '<borders count="1"><border/></borders>'
     + '<cellStyleXfs count="1"><xf/></cellStyleXfs>'
     + '<cellXfs count="4"><xf xfId="0" fontId="0" fillId="0"/>'
-    + `<xf xfId="0" fontId="1" fillId="1" applyFont="1" applyFill="1" applyAlignment="1">${centre}</xf>`
-    + '<xf xfId="0" fontId="2" fillId="2" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="right" vertical="center"/></xf>'
+    + `<xf xfId="0" fontId="1" fillId="2" applyFont="1" applyFill="1" applyAlignment="1">${centre}</xf>`
+    + '<xf xfId="0" fontId="2" fillId="3" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="right" vertical="center"/></xf>'
     + `<xf xfId="0" fontId="3" fillId="0" applyFont="1" applyAlignment="1">${centre}</xf></cellXfs>`
     + '</styleSheet>';
 }
