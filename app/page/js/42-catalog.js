@@ -208,7 +208,7 @@ function catalogHtml(options) {
   const groups = catalogGroups(items);
   return '<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8">'
     + '<meta name="viewport" content="width=device-width,initial-scale=1">'
-    + `<title>${esc(s.storeName)} - لیست قیمت ${esc(String(s.listNumber ?? ''))}</title>`
+    + `<title>${esc(s.storeName)} - لیست قیمت ${esc(s.listNumber)}</title>`
     + `<style>${catalogStyle()}</style></head><body>`
     + (interactive ? catalogBar(groups) : '')
     + '<div class="page">'
