@@ -111,4 +111,7 @@ console.log(`makeZip (encode, crc32, pack)       ${ms('makeZip')}   ${m('workboo
 console.log(`  of which crc32 alone              ${ms('crc32')}`);
 console.log(`our whole workbook export           ${ms('ours')}`);
 console.log(`SheetJS same cells, uncompressed    ${ms('sheetjs')}   ${m('sheetjsMB').toFixed(1)} MB archive`);
-console.log(`ratio ours / SheetJS                ${(m('ours') / m('sheetjs')).toFixed(2)}  (aim: at most 0.50)`);
+// The machine may be shared: the ratio is also taken within each run, where both saw the same load.
+const ratios = results.map((r) => r.ours / r.sheetjs);
+console.log(`ratio ours / SheetJS (medians)      ${(m('ours') / m('sheetjs')).toFixed(2)}  (aim: at most 0.50)`);
+console.log(`ratio per run                       ${ratios.map((x) => x.toFixed(2)).join(' ')}  median ${median(ratios).toFixed(2)}`);

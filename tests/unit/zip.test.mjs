@@ -69,7 +69,9 @@ test('an archive without entries is only the 22-byte end record with zero fields
 });
 
 test('entries are stored in order with consistent local and central headers', async () => {
-  const files = [['a.txt', 'hello'], ['راهنما.txt', 'سلام دنیا'], ['empty.xml', ''], ['dir/b.xml', '<x/>']];
+  // Four-byte characters and a lone surrogate (written as U+FFFD) check the room kept for the UTF-8 bytes.
+  const files = [['a.txt', 'hello'], ['راهنما.txt', 'سلام دنیا'], ['empty.xml', ''], ['dir/b.xml', '<x/>'],
+    ['\u{1F600}\uD800.txt', '\u{1F600}'.repeat(50) + '\uDC00']];
   const bytes = await zipBytes(files);
   const { count, dirOffset, entries } = readArchive(bytes);
   assert.equal(count, files.length);
