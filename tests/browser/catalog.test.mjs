@@ -335,7 +335,7 @@ test('output box: only available products, no empty category, renumbered; empty 
   const { doc } = await downloadCatalog(page);
   const read = () => ({
     rows: [...document.querySelectorAll('tbody tr')].map((r) => (r.className === 'cat' ? '#' + r.dataset.cat : r.cells[0].textContent + ':' + r.cells[1].textContent)),
-    count: document.querySelector('.meta').textContent.split(' | ')[2],
+    count: document.querySelector('.meta').innerHTML.split('<br>')[0].split(' | ')[2],
     cats: [...document.querySelectorAll('#fcat option')].map((o) => o.textContent),
   });
   assert.deepEqual(await doc.evaluate(read), { rows: ['#B', '1:B1', '2:B2', '#D', '3:D1'], count: `${fa(3)} ${T.items}`, cats: [T.allCats, 'B', 'D'] });
