@@ -19,17 +19,6 @@ const BACKUP_PAGE_GUIDE = [
 ].join('\n');
 const BACKUP_PACKAGE_GUIDE = "فایل catalog را با Chrome یا Edge باز کنید. جستوجو و لینکها داخل کاتالوگ فعال هستند. برای چاپ PDF، داخل کاتالوگ دکمه چاپ را بزنید و Save as PDF را انتخاب کنید.";
 
-// Hands a ready Blob to the browser as a download; the URL lives long enough for the
-// download to start.
-function handOverDownload(blob, fileName, revokeAfterMs) {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(url), revokeAfterMs);
-}
-
 function utcDateOf(isoStamp) {
   return isoStamp.slice(0, 10);
 }
@@ -54,7 +43,7 @@ function exportBackup() {
     products,
   };
   const blob = new Blob([jsonText(backup)], { type: 'application/json;charset=utf-8' });
-  handOverDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+  startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
 }
 
 // ---- restore ----
@@ -139,7 +128,7 @@ function exportSourceBackup() {
       [BACKUP_GUIDE_ENTRY, BACKUP_PAGE_GUIDE],
     ]);
     const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';
-    handOverDownload(blob, fileName, 1500);
+    startDownload(blob, fileName, 1500);
   } catch (err) {
     alert("خطا در تهیه پشتیبان کامل برنامه: " + messageOf(err));
   }
@@ -165,7 +154,7 @@ async function exportAllPackage() {
     zip.file('backup.json', packageBackupText());
     zip.file(BACKUP_GUIDE_ENTRY, BACKUP_PACKAGE_GUIDE);
     const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' });
-    handOverDownload(blob, 'zezizuda-package-' + listNumber + '.zip', 2000);
+    startDownload(blob, 'zezizuda-package-' + listNumber + '.zip', 2000);
   } catch (err) {
     // A failed package simply starts no download.
   }
