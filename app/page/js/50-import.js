@@ -489,11 +489,6 @@ async function importReadWorkbook(file) {
   return { grid, layout, links };
 }
 
-function importErrorText(err) {
-  if (err && typeof err.message === 'string' && err.message !== '') return err.message;
-  return String(err);
-}
-
 // Reads the chosen workbook, merges it and shows the import summary or the error.
 async function importExcelReader(event) {
   const input = event && event.target;
@@ -509,7 +504,7 @@ async function importExcelReader(event) {
     alert([IMPORT_SUMMARY_LINES[0], IMPORT_SUMMARY_LINES[1] + counts.added,
       IMPORT_SUMMARY_LINES[2] + counts.updated, IMPORT_SUMMARY_LINES[3] + counts.skipped].join('\n'));
   } catch (err) {
-    alert(IMPORT_ERROR_PREFIX + importErrorText(err));
+    alert(IMPORT_ERROR_PREFIX + messageOf(err));
   } finally {
     input.value = '';
   }
@@ -563,7 +558,7 @@ async function importExcel(event) {
   try {
     await saveAll(products);
   } catch (err) {
-    alert(IMPORT_ERROR_PREFIX + importErrorText(err));
+    alert(IMPORT_ERROR_PREFIX + messageOf(err));
   }
   alert([IMPORT_REPORT_LINES[0], IMPORT_REPORT_LINES[1] + counts.added,
     IMPORT_REPORT_LINES[2] + counts.price, IMPORT_REPORT_LINES[3] + counts.status].join('\n'));
