@@ -8,8 +8,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import JSZip from 'jszip';
 import {
-  useHostAndBrowser, newContext, openApp, openPage, waitUntilLoaded, captureDownload, artifactPath, ROOT,
-} from './harness.mjs';
+  useHostAndBrowser, newContext, openApp, openPage, waitUntilLoaded, captureDownload, artifactPath, ROOT, readStoredProducts } from './harness.mjs';
 
 const FIXTURES = join(ROOT, 'tests', 'fixtures', 'backup');
 const T = JSON.parse(readFileSync(join(FIXTURES, 'texts.json'), 'utf8'));
@@ -73,18 +72,7 @@ const shownNames = (page) => page.evaluate(() => filtered.map((p) => p.name));
 const tableText = (page) => page.evaluate(() => document.getElementById('tbody').textContent);
 const storageEntry = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
 
-// Reads the database directly, not through the page's own store code.
-function inStore(page) {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const open = indexedDB.open('zelo_inventory_v021', 1);
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const req = open.result.transaction('products').objectStore('products').getAll();
-      req.onsuccess = () => { open.result.close(); resolve(req.result); };
-      req.onerror = () => reject(req.error);
-    };
-  }));
-}
+const inStore = (page) => readStoredProducts(page);
 
 // Memory, store and drawn list must all hold `expected`.
 async function assertCatalogueIs(page, expected) {

@@ -7,8 +7,7 @@ import { promisify } from 'node:util';
 import { readFileSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  useHostAndBrowser, newContext, openApp, captureDownload, artifactPath, ROOT,
-} from './harness.mjs';
+  useHostAndBrowser, newContext, openApp, captureDownload, artifactPath, ROOT, readStoredProducts } from './harness.mjs';
 import {
   zipBytes, workbookZip, sheetXml, repeatedPart, SMALL_SHEET, WORKBOOK_XML, WORKBOOK_RELS,
 } from '../fixtures/import/zip-bytes.mjs';
@@ -178,17 +177,7 @@ async function importFile(page, file, count = 2) {
 
 const memory = (page) => page.evaluate(() => products);
 
-function stored(page) {
-  return page.evaluate(() => new Promise((ok, fail) => {
-    const open = indexedDB.open('zelo_inventory_v021');
-    open.onerror = () => fail(open.error);
-    open.onsuccess = () => {
-      const all = open.result.transaction('products').objectStore('products').getAll();
-      all.onsuccess = () => { open.result.close(); ok(all.result); };
-      all.onerror = () => fail(all.error);
-    };
-  }));
-}
+const stored = (page) => readStoredProducts(page);
 
 const byId = (list) => new Map(list.map((p) => [p.id, p]));
 const byName = (list, name) => list.find((p) => p.name === name);
