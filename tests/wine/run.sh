@@ -88,6 +88,14 @@ host_answers_with_page() {
   return 1
 }
 
+# The host hands the address on 250 ms after start, and under Wine it travels
+# rundll32 -> winebrowser -> xdg-open: give it time.
+browser_opened() {
+  local i
+  for i in $(seq 1 40); do grep -qF 'http://127.0.0.1:41739/' "$T/xdg-open.log" 2>/dev/null && return 0; sleep 0.25; done
+  return 1
+}
+
 host_silent() { ! curl -s -m 2 -o /dev/null http://127.0.0.1:41739/ 2>/dev/null; }
 
 wait_gone() {
@@ -183,7 +191,7 @@ check "powershell got the shortcut command" powershell_call 1 "$(expected_shortc
 check "powershell got the success command" powershell_call 2 "$(expected_success_command "$FOLDER_WIN")"
 check "powershell ran twice only" [ ! -e "$T/rec/call-3" ]
 check "installed host serves the page" host_answers_with_page
-check "installed host opened the browser" grep -qF 'http://127.0.0.1:41739/' "$T/xdg-open.log"
+check "installed host opened the browser" browser_opened
 
 # --- install again over the running copy ----------------------------------------------------
 first_pids=$(host_pids)
