@@ -1,0 +1,108 @@
+#include "host_process.hpp"
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace lumo::test {
+namespace fs = std::filesystem;
+
+HostProcess::HostProcess() {
+  char pattern[] = "/tmp/lumo-host-test-XXXXXX";
+  if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  binDir_ = pattern;
+  const std::string recorder = binDir_ + "/xdg-open";
+  std::ofstream(recorder) << "#!/bin/sh\necho \"$@\" >> '" << binDir_ << "/opened.log'\n";
+  fs::permissions(recorder, fs::perms::owner_all);
+}
+
+HostProcess::~HostProcess() {
+  kill();
+  std::error_code ignored;
+  fs::remove_all(binDir_, ignored);
+}
+
+void HostProcess::start() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
+  }
+  const char* path = std::getenv("PATH");
+  env.push_back("PATH=" + binDir_ + ":" + (path ? path : "/usr/bin:/bin"));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(LUMO_HOST_BIN), nullptr};
+  if (::posix_spawn(&pid_, LUMO_HOST_BIN, nullptr, nullptr, argv, envp.data()) != 0) {
+    throw std::runtime_error("cannot start the host");
+  }
+}
+
+std::optional<int> HostProcess::waitExit(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
+
+bool HostProcess::running() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+void HostProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+std::vector<std::string> HostProcess::openedAddresses() const {
+  std::vector<std::string> lines;
+  std::ifstream in(binDir_ + "/opened.log");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool portAccepts() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(41739);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool waitUntilAccepting(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (portAccepts()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+}  // namespace lumo::test

@@ -1,0 +1,117 @@
+// Bad and slow clients: the host closes what it must and keeps serving others.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <future>
+#include <thread>
+
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include "host_process.hpp"
+#include "http_client.hpp"
+
+namespace lumo::test {
+namespace {
+using namespace std::chrono_literals;
+namespace net = boost::asio;
+
+class Robustness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.start();
+    ASSERT_TRUE(waitUntilAccepting(5s));
+  }
+  void expectStillServing() {
+    EXPECT_TRUE(host.running());
+    EXPECT_EQ(request(http::verb::get, "/").result_int(), 200);
+  }
+  HostProcess host;
+};
+
+// Reads until the peer closes; gives the bytes that came.
+std::string readUntilClosed(net::ip::tcp::socket& socket) {
+  std::string data;
+  boost::system::error_code ec;
+  net::read(socket, net::dynamic_buffer(data), ec);
+  return data;
+}
+
+TEST_F(Robustness, UnfinishedRequestHeadIsClosedAfterFiveSecondsWhileOthersAreServed) {
+  net::io_context ioc;
+  auto slow = connectToHost(ioc);
+  net::write(slow, net::buffer(std::string("GET / HT")));
+  const auto start = std::chrono::steady_clock::now();
+  auto closed = std::async(std::launch::async, [&] {
+    readUntilClosed(slow);
+    return std::chrono::steady_clock::now() - start;
+  });
+  std::this_thread::sleep_for(500ms);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(request(http::verb::get, "/").result_int(), 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  const auto waited = closed.get();
+  EXPECT_GE(waited, 4500ms);
+  EXPECT_LT(waited, 7s);
+}
+
+TEST_F(Robustness, SlowBodyIsNotCutOff) {
+  net::io_context ioc;
+  auto socket = connectToHost(ioc);
+  net::write(socket, net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\n")));
+  std::this_thread::sleep_for(6s);
+  net::write(socket, net::buffer(std::string("abc")));
+  boost::beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  http::read(socket, buffer, parser);
+  EXPECT_EQ(parser.get().result_int(), 200);
+  EXPECT_EQ(parser.get().body(), readFile(LUMO_PAGE_FILE));
+}
+
+TEST_F(Robustness, MalformedAndOversizedHeadsGetAnErrorOrACloseNeverACrash) {
+  const std::string hugeField = "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(100 * 1024, 'a') + "\r\n\r\n";
+  std::string manyFields = "GET / HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 5000; ++i) manyFields += "X-" + std::to_string(i) + ": v\r\n";
+  manyFields += "\r\n";
+  const std::string cases[] = {
+      std::string("\x00\x01\x02garbage\r\n\r\n", 14),
+      "GET\r\n\r\n",
+      "GET / HTTP/9.9\r\n\r\n",
+      "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+      "GET / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n",
+      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n" + std::string(2000000, 'b'),
+      hugeField,
+      manyFields,
+  };
+  for (const auto& raw : cases) {
+    SCOPED_TRACE(raw.substr(0, 40));
+    net::io_context ioc;
+    auto socket = connectToHost(ioc);
+    boost::system::error_code ec;
+    net::write(socket, net::buffer(raw), ec);
+    const std::string answer = readUntilClosed(socket);
+    // Either nothing (closed) or an error status; never the page.
+    EXPECT_EQ(answer.find("200 OK"), std::string::npos);
+    expectStillServing();
+  }
+}
+
+TEST_F(Robustness, ClientsVanishingMidTransferDoNotHurt) {
+  for (int i = 0; i < 50; ++i) {
+    net::io_context ioc;
+    auto socket = connectToHost(ioc);
+    net::write(socket, net::buffer(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n")));
+    if (i % 2) {
+      // Reset instead of an orderly close.
+      socket.set_option(net::socket_base::linger(true, 0));
+    }
+    socket.close();
+  }
+  expectStillServing();
+}
+}  // namespace
+}  // namespace lumo::test
