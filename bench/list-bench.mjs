@@ -62,18 +62,21 @@ function generateInPage([count, pictures, pictureBytes]) {
   return list;
 }
 
-// In the page: one apply() plus the layout of the new table, `runs` times.
+// In the page: one apply() plus the layout of the new table, `runs` times;
+// `script` is the part up to apply's return (filter, sort, markup, parsing).
 async function timeApplyInPage([query, runs]) {
   const times = [];
+  const script = [];
   for (let i = 0; i < runs; i++) {
     document.getElementById('q').value = i % 2 ? query : query + ' ';
     const start = performance.now();
     apply();
+    script.push(performance.now() - start);
     void document.getElementById('tbody').offsetHeight;
     times.push(performance.now() - start);
     await new Promise((resolve) => setTimeout(resolve, 30));
   }
-  return { times, shown: filtered.length };
+  return { times, script, shown: filtered.length };
 }
 
 async function firstStartFigures(browser) {
@@ -114,8 +117,9 @@ async function applyFigures(browser, label, count, pictures = 0, runs = RUNS) {
   const queries = [['', 'empty search (whole list)'], ['ی', 'one letter typed'], ['سامسونگ مدل', 'a narrowing query']];
   const rows = [];
   for (const [query, what] of queries) {
-    const { times, shown } = await page.evaluate(timeApplyInPage, [query, runs]);
-    rows.push(`    ${what.padEnd(28)} ${String(shown).padStart(6)} shown   median ${ms(median(times))}   max ${ms(Math.max(...times))}`);
+    const { times, script, shown } = await page.evaluate(timeApplyInPage, [query, runs]);
+    rows.push(`    ${what.padEnd(28)} ${String(shown).padStart(6)} shown   median ${ms(median(times))}`
+      + ` (apply itself ${ms(median(script))})   max ${ms(Math.max(...times))}`);
   }
   console.log(`apply() + layout, ${label}${size ? ` (pictures ${(size / 1e6).toFixed(1)} MB in all)` : ''}, ${runs} runs:`);
   console.log(rows.join('\n'));
