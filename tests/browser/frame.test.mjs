@@ -2,7 +2,7 @@
 // the three window widths, print rules and the colour hook.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openPage, artifactPath } from './harness.mjs';
+import { useHostAndBrowser, newContext, openPage, waitUntilLoaded, artifactPath } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -201,6 +201,8 @@ test('the served markup holds every element with its texts, options and attribut
 
 test('every control calls its page operation, the file inputs with their change event', async () => {
   await withPage(undefined, async (page) => {
+    // The start-up load draws the list with apply(); let it finish before recording.
+    await waitUntilLoaded(page);
     const operations = [...new Set(['apply', ...BUTTONS.map((b) => b[3]), ...FILE_BUTTONS.map((f) => f[2])])];
     await page.evaluate((names) => {
       window.recordedCalls = [];

@@ -1,3 +1,188 @@
-// Store settings: placeholder.
-function initSettings() {}
-function closeSettingsModal() { document.getElementById('settingsModal').classList.remove('show'); }
+// Store settings (one localStorage record, edited in the settings dialog) and the closing note under the table.
+
+const SETTINGS_KEY = 'zezizuda_settings_v1';
+const AD_TEXT_KEY = 'zezizuda_ad_text';
+const DEFAULT_MAIN_COLOR = '#155e75';
+const LOGO_MAX_SIDE = 500;
+const LOGO_QUALITY = 0.85;
+
+const DEFAULT_SETTINGS = {
+  storeName: 'زلوشاپ',
+  listNumber: 1,
+  phone: '',
+  website: 'https://zelo-shop.example',
+  whatsapp: '',
+  instagram: '',
+  channel: '',
+  color: DEFAULT_MAIN_COLOR,
+  logoData: '',
+  priceMode: 'sale-discount',
+  theme: 'classic',
+};
+
+let appSettings = { ...DEFAULT_SETTINGS };
+
+// Each opening of the dialog gets a new number; a logo still being shrunk for an earlier one is then ignored.
+let settingsOpening = 0;
+let logoChoice = 0;
+// The closing note is written on every keystroke; a refused write is reported once, not on every key.
+let closingNoteWriteFailed = false;
+
+const SETTINGS_TEXT_FIELDS = [
+  ['sPhone', 'phone'],
+  ['sWebsite', 'website'],
+  ['sWhatsapp', 'whatsapp'],
+  ['sInstagram', 'instagram'],
+  ['sChannel', 'channel'],
+];
+
+function settingsField(id) {
+  return document.getElementById(id);
+}
+
+// ---- start-up ----
+
+// Stored text that is missing, not JSON or not an object counts as no stored settings.
+function readStoredSettings() {
+  try {
+    const text = localStorage.getItem(SETTINGS_KEY);
+    const parsed = text === null ? {} : JSON.parse(text);
+    return parsed && typeof parsed === 'object' && !Array.isArray(parsed) ? parsed : {};
+  } catch {
+    return {};
+  }
+}
+
+// Defaults overlaid key by key; extra stored keys follow the defaults' keys.
+function mergedSettings(stored) {
+  const known = Object.entries(DEFAULT_SETTINGS)
+    .map(([key, value]) => [key, Object.hasOwn(stored, key) ? stored[key] : value]);
+  const extra = Object.entries(stored).filter(([key]) => !Object.hasOwn(DEFAULT_SETTINGS, key));
+  return Object.fromEntries([...known, ...extra]);
+}
+
+function applyMainColor() {
+  document.documentElement.style.setProperty('--p', appSettings.color || DEFAULT_MAIN_COLOR);
+}
+
+function saveSettingsLocal() {
+  localStorage.setItem(SETTINGS_KEY, JSON.stringify(appSettings));
+  applyMainColor();
+}
+
+function alertSettingsWriteFailed(err) {
+  alert('خطا در ذخیره تنظیمات: ' + messageOf(err));
+}
+
+function initSettings() {
+  wireEditorControls();
+  loadClosingNote();
+  appSettings = mergedSettings(readStoredSettings());
+  try {
+    saveSettingsLocal();
+  } catch (err) {
+    // The page must still start, in the settings' colour.
+    applyMainColor();
+    alertSettingsWriteFailed(err);
+  }
+}
+
+// ---- closing note ----
+
+function loadClosingNote() {
+  let text = null;
+  try {
+    text = localStorage.getItem(AD_TEXT_KEY);
+  } catch {
+    text = null;
+  }
+  settingsField('adText').value = text === null ? '' : text;
+}
+
+function storeClosingNote() {
+  try {
+    localStorage.setItem(AD_TEXT_KEY, settingsField('adText').value);
+    closingNoteWriteFailed = false;
+  } catch (err) {
+    if (closingNoteWriteFailed) return;
+    closingNoteWriteFailed = true;
+    alert('خطا در ذخیره متن انتهای لیست: ' + messageOf(err));
+  }
+}
+
+function wireClosingNote() {
+  settingsField('adText').addEventListener('input', storeClosingNote);
+}
+
+// ---- the dialog ----
+
+function showLogoPreview(data) {
+  const preview = settingsField('sLogoPreview');
+  if (data) preview.src = data;
+  else preview.removeAttribute('src');
+}
+
+function logoChosen(event) {
+  const file = event.target.files && event.target.files[0];
+  if (!file) return;
+  const opening = settingsOpening;
+  const choice = ++logoChoice;
+  compressImage(file, LOGO_MAX_SIDE, LOGO_QUALITY).then(
+    (data) => { if (opening === settingsOpening && choice === logoChoice) showLogoPreview(data); },
+    () => {}, // not a picture: the preview stays as it was
+  );
+}
+
+function wireLogoPicker() {
+  settingsField('sLogo').addEventListener('change', logoChosen);
+}
+
+function openSettingsModal() {
+  settingsOpening += 1;
+  const s = appSettings;
+  settingsField('sStoreName').value = s.storeName || '';
+  settingsField('sListNumber').value = s.listNumber || 1;
+  for (const [id, key] of SETTINGS_TEXT_FIELDS) settingsField(id).value = s[key] || '';
+  settingsField('sColor').value = s.color || DEFAULT_MAIN_COLOR;
+  settingsField('sPriceMode').value = s.priceMode || 'sale-discount';
+  settingsField('sTheme').value = s.theme || 'classic';
+  settingsField('sLogo').value = '';
+  showLogoPreview(s.logoData || '');
+  settingsField('settingsModal').classList.add('show');
+}
+
+function closeSettingsModal() {
+  settingsField('settingsModal').classList.remove('show');
+}
+
+function settingsFromDialog() {
+  const listNumber = settingsField('sListNumber').value;
+  const logoSource = settingsField('sLogoPreview').getAttribute('src') || '';
+  const text = (id) => settingsField(id).value.trim();
+  return {
+    storeName: text('sStoreName') || 'فروشگاه',
+    listNumber: listNumber === '' ? 1 : Number(listNumber),
+    phone: text('sPhone'),
+    website: text('sWebsite'),
+    whatsapp: text('sWhatsapp'),
+    instagram: text('sInstagram'),
+    channel: text('sChannel'),
+    color: settingsField('sColor').value || DEFAULT_MAIN_COLOR,
+    logoData: logoSource.startsWith('data:') ? logoSource : appSettings.logoData,
+    priceMode: settingsField('sPriceMode').value,
+    theme: settingsField('sTheme').value,
+  };
+}
+
+function saveSettings() {
+  appSettings = settingsFromDialog();
+  try {
+    saveSettingsLocal();
+  } catch (err) {
+    // The dialog stays open with its input, so the user can try again.
+    alertSettingsWriteFailed(err);
+    return;
+  }
+  closeSettingsModal();
+  alert('تنظیمات ذخیره شد.');
+}

@@ -1,0 +1,485 @@
+// Product editor in the real page: price entry, validation, saving, pictures, deletion and store failures.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useHostAndBrowser, newContext, openApp } from './harness.mjs';
+
+const env = useHostAndBrowser();
+
+const AVAILABLE = 'موجود';
+const UNAVAILABLE = 'ناموجود';
+const ASK_NAME = 'نام کالا را وارد کنید.';
+const ASK_CATEGORY = 'ابتدا یک دستهبندی ایجاد کنید.';
+const NOT_A_PICTURE = 'فایل انتخاب شده عکس نیست.';
+const PRICE_IDS = ['ePrice', 'eDiscountPrice', 'ePurchasePrice', 'eWholesalePrice', 'eConsumerPrice'];
+const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
+
+async function withApp(fn, options) {
+  const context = await newContext(env.browser);
+  if (options?.emptyStore) await context.addInitScript(() => localStorage.setItem('zezizuda_intentionally_empty', '1'));
+  try {
+    const page = await openApp(context);
+    await fn(page);
+    assert.deepEqual(page.errors.map(String), []);
+  } finally {
+    await context.close();
+  }
+}
+
+function storedProducts(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zelo_inventory_v021', 1);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const req = db.transaction('products').objectStore('products').getAll();
+      req.onsuccess = () => { db.close(); resolve(req.result); };
+      req.onerror = () => reject(req.error);
+    };
+  }));
+}
+
+const memoryProducts = (page) => page.evaluate(() => structuredClone(products).sort((a, b) => a.id - b.id));
+const storedRecord = async (page, id) => (await storedProducts(page)).find((p) => p.id === id);
+const dialogShown = (page) => page.evaluate(() => document.getElementById('modal').classList.contains('show'));
+const messages = (page) => page.dialogs.map((d) => d.message);
+
+async function clickSave(page) {
+  await page.locator('#modal button').filter({ hasText: /^ذخیره$/ }).click();
+}
+
+// Saves and waits until the dialog has closed (the store write is then done).
+async function saveAndWait(page) {
+  await clickSave(page);
+  await page.waitForFunction(() => !document.getElementById('modal').classList.contains('show'));
+}
+
+async function newProduct(page, name, fill = {}) {
+  await page.evaluate(() => openProductModal());
+  await page.fill('#eName', name);
+  for (const [id, value] of Object.entries(fill)) await page.fill('#' + id, value);
+  await saveAndWait(page);
+  return page.evaluate(() => products.at(-1).id);
+}
+
+// A picture drawn in the page: w×h, half of it transparent so that the JPEG's white fill shows.
+async function pictureFile(page, width, height, name = 'pic.png') {
+  const base64 = await page.evaluate(([w, h]) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = '#1d6b8a';
+    ctx.fillRect(0, 0, w, Math.ceil(h / 2));
+    return canvas.toDataURL('image/png').split(',')[1];
+  }, [width, height]);
+  return { name, mimeType: 'image/png', buffer: Buffer.from(base64, 'base64') };
+}
+
+// Size, type and the first pixel's colour of a stored picture, and its JPEG luminance quantisation table.
+function pictureInfo(page, dataUrl) {
+  return page.evaluate(async (url) => {
+    const img = new Image();
+    img.src = url;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const bottom = Array.from(ctx.getImageData(0, img.naturalHeight - 1, 1, 1).data);
+    const bytes = Uint8Array.from(atob(url.split(',')[1]), (c) => c.charCodeAt(0));
+    let table = null;
+    for (let i = 2; i + 4 < bytes.length && !table;) {
+      const len = bytes[i + 2] * 256 + bytes[i + 3];
+      if (bytes[i + 1] === 0xdb) table = Array.from(bytes.slice(i + 5, i + 5 + 64));
+      i += 2 + len;
+    }
+    return { prefix: url.slice(0, 23), soi: bytes[0] === 0xff && bytes[1] === 0xd8, width: img.naturalWidth, height: img.naturalHeight, bottom, table };
+  }, dataUrl);
+}
+
+// libjpeg's luminance table for a quality, in the zigzag order in which the file stores it.
+function lumaTable(quality) {
+  const base = [16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57, 69, 56,
+    14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99];
+  const zigzag = [];
+  for (let s = 0; s < 15; s += 1) {
+    const cells = [];
+    for (let r = 0; r < 8; r += 1) { const c = s - r; if (c >= 0 && c < 8) cells.push(r * 8 + c); }
+    zigzag.push(...(s % 2 ? cells : cells.reverse()));
+  }
+  const scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+  return zigzag.map((i) => Math.min(255, Math.max(1, Math.floor((base[i] * scale + 50) / 100))));
+}
+
+test('price fields: what typing and pasting leave in the field and what a save stores', async () => {
+  const cases = [
+    // [how, text, field shows, stored]
+    ['type', '۱۲۳', '', 0],
+    ['type', '12a3', '123', 123],
+    ['paste', '1,250,000 ریال', '1,250,000', 1250000],
+    ['type', '0070000', '0,070,000', 70000],
+    ['type', '1234567', '1,234,567', 1234567],
+    ['paste', '-12.5', '125', 125],
+    ['type', '', '', 0],
+  ];
+  await withApp(async (page) => {
+    for (const [how, text, shows, stored] of cases) {
+      await page.evaluate(() => openProductModal());
+      await page.fill('#eName', 'price ' + text);
+      if (how === 'type') await page.locator('#ePrice').pressSequentially(text);
+      else await page.fill('#ePrice', text);
+      assert.equal(await page.inputValue('#ePrice'), shows, `${how} ${text}`);
+      await saveAndWait(page);
+      const rec = await storedRecord(page, await page.evaluate(() => products.at(-1).id));
+      assert.equal(rec.price, stored, `${how} ${text}`);
+      for (const key of ['discountPrice', 'purchasePrice', 'wholesalePrice', 'consumerPrice']) assert.equal(rec[key], 0);
+    }
+
+    // Persian digits typed after a number change nothing.
+    await page.evaluate(() => openProductModal());
+    await page.locator('#ePrice').pressSequentially('1234');
+    await page.locator('#ePrice').pressSequentially('۵۶');
+    assert.equal(await page.inputValue('#ePrice'), '1,234');
+
+    // Every price field asks for the numeric keypad and formats as it is typed.
+    for (const id of PRICE_IDS) {
+      assert.equal(await page.getAttribute('#' + id, 'inputmode'), 'numeric', id);
+      await page.fill('#' + id, '');
+      await page.locator('#' + id).pressSequentially('98765');
+      assert.equal(await page.inputValue('#' + id), '98,765', id);
+    }
+  });
+});
+
+test('a price field showing exactly "0" is emptied on focus; other values stay', async () => {
+  await withApp(async (page) => {
+    await page.evaluate(() => edit(1));
+    assert.equal(await page.inputValue('#eDiscountPrice'), '0'); // seed records have no discount price
+    await page.focus('#eDiscountPrice');
+    assert.equal(await page.inputValue('#eDiscountPrice'), '');
+    const price = await page.inputValue('#ePrice');
+    assert.match(price, /^\d{1,3}(,\d{3})+$/);
+    await page.focus('#ePrice');
+    assert.equal(await page.inputValue('#ePrice'), price);
+  });
+});
+
+test('refused saves: the alert, nothing stored, the dialog open with its input', async () => {
+  const cases = [
+    // [what, open the dialog and fill it, expected alert]
+    ['blank name', async (page) => {
+      await page.evaluate(() => openProductModal());
+      await page.fill('#eName', '   ');
+    }, ASK_NAME],
+    ['record with an empty category', async (page) => {
+      await page.evaluate(async () => { products[0].category = ''; await saveOne(products[0]); fillCats(); });
+      await page.evaluate(() => edit(1));
+      assert.equal(await page.evaluate(() => document.getElementById('eCat').selectedIndex), -1);
+    }, ASK_CATEGORY],
+  ];
+  for (const [what, prepare, alertText] of cases) {
+    await withApp(async (page) => {
+      await prepare(page);
+      await page.fill('#ePrice', '');
+      await page.locator('#ePrice').pressSequentially('1234567');
+      const memoryBefore = await memoryProducts(page);
+      const storeBefore = await storedProducts(page);
+      await clickSave(page);
+      await page.waitForTimeout(150);
+      assert.deepEqual(messages(page), [alertText], what);
+      assert.equal(await dialogShown(page), true, what);
+      assert.equal(await page.inputValue('#ePrice'), '1234567', what); // plain digits until typed in again
+      assert.deepEqual(await memoryProducts(page), memoryBefore, what);
+      assert.deepEqual(await storedProducts(page), storeBefore, what);
+    });
+  }
+
+  // No category at all: an empty store.
+  await withApp(async (page) => {
+    await page.evaluate(() => openProductModal());
+    assert.equal(await page.evaluate(() => document.getElementById('eCat').options.length), 0);
+    await page.fill('#eName', 'first product');
+    await clickSave(page);
+    await page.waitForTimeout(150);
+    assert.deepEqual(messages(page), [ASK_CATEGORY]);
+    assert.equal(await dialogShown(page), true);
+    assert.deepEqual(await storedProducts(page), []);
+    assert.deepEqual(await memoryProducts(page), []);
+  }, { emptyStore: true });
+});
+
+test('a new product: id by the rule, every field written, stamp set, first under the sort "updated"', async () => {
+  await withApp(async (page) => {
+    await page.selectOption('#sortBy', 'updated');
+    await page.evaluate(() => { document.getElementById('updated').textContent = 'stamp'; });
+    await page.evaluate(() => openProductModal());
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'eName');
+    const firstCategory = await page.evaluate(() => categories()[0]);
+    assert.equal(await page.inputValue('#eCat'), firstCategory);
+    await page.fill('#eSku', '  X-1 ');
+    await page.fill('#eName', '  Kettle  ');
+    await page.fill('#eDescription', ' two litres ');
+    await page.fill('#eUrl', ' shop.example/k ');
+    await page.locator('#ePrice').pressSequentially('1250000');
+    await page.locator('#eWholesalePrice').pressSequentially('990000');
+    await page.selectOption('#eStatus', UNAVAILABLE);
+    const before = Date.now();
+    await saveAndWait(page);
+    const rec = await storedRecord(page, 449);
+    assert.ok(rec, 'the new product has the id 449 after the 448 seed records');
+    assert.match(rec.updatedAt, ISO_UTC);
+    assert.ok(Math.abs(Date.parse(rec.updatedAt) - before) < 10000);
+    const { updatedAt, ...rest } = rec;
+    assert.deepEqual(rest, {
+      id: 449, sku: 'X-1', name: 'Kettle', description: 'two litres', category: firstCategory, url: 'shop.example/k',
+      price: 1250000, discountPrice: 0, purchasePrice: 0, wholesalePrice: 990000, consumerPrice: 0,
+      status: UNAVAILABLE, stock: 0, imageName: '', imageData: '', previousPrice: 0, isNew: true,
+    });
+    assert.deepEqual((await memoryProducts(page)).at(-1), rec);
+    assert.equal(await page.evaluate(() => filtered[0].id), 449);
+    assert.notEqual(await page.textContent('#updated'), 'stamp');
+  });
+});
+
+test('the id rule at the moment of saving: a deleted highest id is given again, a lower one is not', async () => {
+  await withApp(async (page) => {
+    assert.equal(await newProduct(page, 'a'), 449);
+    await page.evaluate(() => removeProduct(449));
+    await page.waitForFunction(() => !products.some((p) => p.id === 449));
+    assert.equal(await newProduct(page, 'b'), 449);
+    await page.evaluate(() => removeProduct(5));
+    await page.waitForFunction(() => !products.some((p) => p.id === 5));
+    assert.equal(await newProduct(page, 'c'), 450);
+    // The id is fixed when saving: a record that joined while the dialog was open is counted.
+    await page.evaluate(() => openProductModal());
+    await page.fill('#eName', 'd');
+    await page.evaluate(async () => {
+      const rec = { id: nextProductId(), sku: '', name: 'joined meanwhile', category: 'x', price: 0, status: 'ناموجود', stock: 0 };
+      products.push(rec);
+      await saveOne(rec);
+    });
+    await saveAndWait(page);
+    const ids = (await storedProducts(page)).map((p) => p.id);
+    assert.deepEqual(ids.slice(-5), [448, 449, 450, 451, 452]);
+    assert.equal(ids.includes(5), false);
+    assert.equal((await storedRecord(page, 452)).name, 'd');
+  });
+});
+
+test('editing: fields filled from the record, other keys kept, previousPrice, isNew false', async () => {
+  await withApp(async (page) => {
+    const original = await page.evaluate(async () => {
+      const rec = products.find((p) => p.id === 3);
+      rec.extraKey = 'from an import';
+      rec.description = 'old text';
+      await saveOne(rec);
+      return structuredClone(rec);
+    });
+    await page.evaluate(() => edit(3));
+    assert.equal(await dialogShown(page), true);
+    assert.equal(await page.inputValue('#eName'), original.name);
+    assert.equal(await page.inputValue('#eSku'), original.sku);
+    assert.equal(await page.inputValue('#eDescription'), 'old text');
+    assert.equal(await page.inputValue('#eCat'), original.category);
+    assert.equal(await page.inputValue('#eStatus'), original.status);
+    assert.equal(await page.inputValue('#ePrice'), original.price.toLocaleString('en-US'));
+    assert.equal(await page.inputValue('#eConsumerPrice'), '0');
+
+    // Unchanged price: previousPrice is that price.
+    await saveAndWait(page);
+    let rec = await storedRecord(page, 3);
+    assert.equal(rec.previousPrice, original.price);
+    assert.equal(rec.price, original.price);
+    assert.equal(rec.isNew, false);
+    assert.equal(rec.extraKey, 'from an import');
+    assert.match(rec.updatedAt, ISO_UTC);
+
+    // Changed price and status.
+    await page.evaluate(() => edit(3));
+    await page.fill('#ePrice', '');
+    await page.locator('#ePrice').pressSequentially('5000');
+    await page.selectOption('#eStatus', original.status === AVAILABLE ? UNAVAILABLE : AVAILABLE);
+    await saveAndWait(page);
+    rec = await storedRecord(page, 3);
+    assert.equal(rec.previousPrice, original.price);
+    assert.equal(rec.price, 5000);
+    assert.equal(rec.stock, rec.status === AVAILABLE ? 1 : 0);
+    assert.notEqual(rec.status, original.status);
+  });
+});
+
+test('pictures are shrunk to at most 900 px and stored as JPEG at quality 0.82', async () => {
+  const cases = [
+    // [width, height, stored width, stored height]
+    [1800, 1200, 900, 600],
+    [1000, 333, 900, 300],
+    [333, 1000, 300, 900],
+    [600, 400, 600, 400],
+  ];
+  await withApp(async (page) => {
+    for (const [w, h, sw, sh] of cases) {
+      await page.evaluate(() => edit(2));
+      await page.setInputFiles('#eImage', await pictureFile(page, w, h, `p${w}x${h}.png`));
+      await page.waitForFunction(() => (document.getElementById('ePreview').getAttribute('src') || '').startsWith('data:'));
+      await saveAndWait(page);
+      const rec = await storedRecord(page, 2);
+      assert.equal(rec.imageName, `p${w}x${h}.png`);
+      const info = await pictureInfo(page, rec.imageData);
+      assert.deepEqual([info.prefix, info.soi, info.width, info.height], ['data:image/jpeg;base64,', true, sw, sh], `${w}x${h}`);
+      assert.deepEqual(info.table, lumaTable(82), `${w}x${h} quality`);
+      // The transparent half became white, not black.
+      assert.ok(info.bottom.slice(0, 3).every((v) => v > 240), `${w}x${h} white fill: ${info.bottom}`);
+    }
+  });
+});
+
+test('keeping and dropping a picture: edit without a file, cancel, backdrop, a file that is no picture', async () => {
+  await withApp(async (page) => {
+    await page.evaluate(() => edit(7));
+    await page.setInputFiles('#eImage', await pictureFile(page, 300, 200, 'kept.png'));
+    await page.waitForFunction(() => (document.getElementById('ePreview').getAttribute('src') || '').startsWith('data:'));
+    await saveAndWait(page);
+    const saved = await storedRecord(page, 7);
+
+    // Editing and saving without choosing a file keeps the picture.
+    await page.evaluate(() => edit(7));
+    assert.equal(await page.getAttribute('#ePreview', 'src'), saved.imageData);
+    await page.fill('#eName', 'renamed');
+    await saveAndWait(page);
+    let rec = await storedRecord(page, 7);
+    assert.deepEqual([rec.imageName, rec.imageData, rec.name], [saved.imageName, saved.imageData, 'renamed']);
+
+    // Cancel and backdrop drop a chosen picture; the next opening shows the stored one.
+    for (const close of [
+      () => page.locator('#modal button').filter({ hasText: /^انصراف$/ }).click(),
+      () => page.locator('#modal').click({ position: { x: 5, y: 5 } }),
+    ]) {
+      await page.evaluate(() => edit(7));
+      await page.setInputFiles('#eImage', await pictureFile(page, 400, 400, 'dropped.png'));
+      await page.waitForFunction((old) => document.getElementById('ePreview').getAttribute('src') !== old, saved.imageData);
+      await close();
+      assert.equal(await dialogShown(page), false, String(close));
+      await page.evaluate(() => edit(7));
+      assert.equal(await page.getAttribute('#ePreview', 'src'), saved.imageData);
+      assert.equal(await page.inputValue('#eImage'), '');
+      await saveAndWait(page);
+      rec = await storedRecord(page, 7);
+      assert.deepEqual([rec.imageName, rec.imageData], [saved.imageName, saved.imageData]);
+    }
+
+    // A file that is no picture: an alert, the preview keeps its picture, the save keeps the stored one.
+    await page.evaluate(() => edit(7));
+    await page.setInputFiles('#eImage', { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') });
+    await waitForMessage(page, NOT_A_PICTURE);
+    assert.equal(await page.getAttribute('#ePreview', 'src'), saved.imageData);
+    await saveAndWait(page);
+    rec = await storedRecord(page, 7);
+    assert.deepEqual([rec.imageName, rec.imageData], [saved.imageName, saved.imageData]);
+  });
+});
+
+async function waitForMessage(page, text) {
+  const end = Date.now() + 5000;
+  while (!messages(page).includes(text)) {
+    if (Date.now() > end) assert.fail(`no alert "${text}"; got ${JSON.stringify(messages(page))}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+test('a save while the chosen picture is still being shrunk waits for it, and a second click adds nothing', async () => {
+  await withApp(async (page) => {
+    await page.evaluate(() => openProductModal());
+    await page.fill('#eName', 'big photo');
+    const photo = await pictureFile(page, 4000, 3000, 'big.png');
+    // Save twice in the same turn as the file is chosen, long before the picture can be ready.
+    await page.evaluate(() => {
+      document.getElementById('eImage').addEventListener('change', () => {
+        window.previewAtSave = document.getElementById('ePreview').getAttribute('src');
+        saveEdit();
+        saveEdit();
+      }, { once: true });
+    });
+    await page.setInputFiles('#eImage', photo);
+    await page.waitForFunction(() => !document.getElementById('modal').classList.contains('show'), null, { timeout: 20000 });
+    assert.equal(await page.evaluate(() => window.previewAtSave), null);
+    const stored = await storedProducts(page);
+    assert.equal(stored.length, 449);
+    const rec = stored.at(-1);
+    assert.equal(rec.imageName, 'big.png');
+    const info = await pictureInfo(page, rec.imageData);
+    assert.deepEqual([info.prefix, info.width, info.height], ['data:image/jpeg;base64,', 900, 675]);
+  });
+});
+
+test('deleting asks with the name; a refusal keeps the product; the stamp is not changed', async () => {
+  await withApp(async (page) => {
+    const id = await page.evaluate(async (status) => {
+      const rec = { id: nextProductId(), sku: '', name: 'only one', category: 'lonely category', price: 0, status, stock: 0 };
+      products.push(rec);
+      await saveOne(rec);
+      fillCats();
+      apply();
+      return rec.id;
+    }, UNAVAILABLE);
+    await page.selectOption('#cat', 'lonely category');
+    await page.evaluate(() => { document.getElementById('updated').textContent = 'stamp'; });
+
+    page.answers.push(false);
+    await page.evaluate((i) => removeProduct(i), id);
+    assert.deepEqual(page.dialogs.at(-1), { type: 'confirm', message: 'کالای «only one» حذف شود؟' });
+    assert.ok(await storedRecord(page, id));
+    assert.ok((await memoryProducts(page)).some((p) => p.id === id));
+
+    await page.evaluate((i) => removeProduct(i), id);
+    assert.equal(await storedRecord(page, id), undefined);
+    assert.equal((await memoryProducts(page)).some((p) => p.id === id), false);
+    // The last product of its category: the category is gone from every list, the filter back on all.
+    assert.equal(await page.evaluate(() => categories().includes('lonely category')), false);
+    assert.equal(await page.inputValue('#cat'), '');
+    assert.equal(await page.evaluate(() => [...document.getElementById('eCat').options].some((o) => o.value === 'lonely category')), false);
+    assert.equal(await page.textContent('#updated'), 'stamp');
+
+    // An id that does not exist: nothing, not even a question.
+    const asked = page.dialogs.length;
+    await page.evaluate(() => removeProduct(99999));
+    assert.equal(page.dialogs.length, asked);
+  });
+});
+
+test('store failures during save and delete: an alert, and memory stays as the store holds it', async () => {
+  // Every write request of the database fails from now on, as with a full disk.
+  const failing = (page) => page.evaluate(() => {
+    for (const method of ['put', 'add', 'delete', 'clear']) {
+      IDBObjectStore.prototype[method] = () => { throw new DOMException('disk is full', 'QuotaExceededError'); };
+    }
+  });
+  const cases = [
+    ['new product', async (page) => {
+      await page.evaluate(() => openProductModal());
+      await page.fill('#eName', 'never stored');
+      await clickSave(page);
+    }],
+    ['edited product', async (page) => {
+      await page.evaluate(() => edit(4));
+      await page.fill('#eName', 'changed name');
+      await page.setInputFiles('#eImage', await pictureFile(page, 100, 100));
+      await page.waitForFunction(() => (document.getElementById('ePreview').getAttribute('src') || '').startsWith('data:'));
+      await clickSave(page);
+    }],
+    ['deletion', (page) => page.evaluate(() => removeProduct(4))],
+  ];
+  for (const [what, act] of cases) {
+    await withApp(async (page) => {
+      const storeBefore = await storedProducts(page);
+      await failing(page);
+      await act(page);
+      await waitForMessage(page, 'خطا در ' + (what === 'deletion' ? 'حذف کالا' : 'ذخیره کالا') + ': disk is full');
+      assert.deepEqual(await memoryProducts(page), storeBefore, what);
+      assert.deepEqual(await storedProducts(page), storeBefore, what);
+      assert.equal(await page.evaluate(() => filtered.length), storeBefore.length, what);
+      if (what !== 'deletion') assert.equal(await dialogShown(page), true, `${what}: the input is not lost`);
+    });
+  }
+});

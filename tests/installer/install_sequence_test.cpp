@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "install_sequence.hpp"
+#include "recording_platform.hpp"
+
+using installer::install;
+using installer::LaunchResult;
+using installer_test::describe_launch;
+using installer_test::fixture;
+using installer_test::RecordingPlatform;
+
+namespace {
+
+const std::string home = "C:\\Users\\O'Neil";
+const std::string folder = home + "\\AppData\\Local\\Programs\\Lumo Price Manager";
+const std::string exe = folder + "\\Lumo Price Manager.exe";
+const std::string script = folder + "\\Uninstall Lumo Price Manager.cmd";
+const std::string key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\LumoPriceManager";
+
+RecordingPlatform oneil_platform() {
+    RecordingPlatform platform;
+    platform.variables = {{"LOCALAPPDATA", home + "\\AppData\\Local"},
+                          {"USERPROFILE", home},
+                          {"APPDATA", home + "\\AppData\\Roaming"}};
+    return platform;
+}
+
+std::string powershell(const std::string& command) {
+    return "run powershell.exe [-NoProfile|-ExecutionPolicy|Bypass|-Command|" + command + "] wait hidden in=";
+}
+
+std::string reg_add(const std::string& name, const std::string& data) {
+    return "run reg [add|" + key + "|/v|" + name + "|/t|REG_SZ|/d|" + data + "|/f] wait shown in=";
+}
+
+const std::string create_folder_call = "create folders " + folder + " 0755";
+const std::string read_app_call = "read embedded app.exe";
+const std::string taskkill_call = "run taskkill [/F|/IM|Lumo Price Manager.exe] wait shown in=";
+const std::string write_exe_call = "write " + exe + " 0755";
+const std::string write_script_call = "write " + script + " 0644";
+
+std::vector<std::string> full_sequence() {
+    return {
+        create_folder_call,
+        read_app_call,
+        taskkill_call,
+        write_exe_call,
+        write_script_call,
+        powershell(fixture("shortcut-command-oneil.txt")),
+        reg_add("DisplayName", "Lumo Price Manager"),
+        reg_add("DisplayVersion", "1.5.0"),
+        reg_add("Publisher", "Lumo Software"),
+        reg_add("InstallLocation", folder),
+        reg_add("DisplayIcon", exe),
+        reg_add("UninstallString", script),
+        "run " + exe + " [] no-wait shown in=" + folder,
+        powershell(fixture("success-command-oneil.txt")),
+    };
+}
+
+}  // namespace
+
+TEST(InstallSequence, RunsEveryStepInOrderWithExactArguments) {
+    RecordingPlatform platform = oneil_platform();
+    install(platform);
+    EXPECT_EQ(platform.calls, full_sequence());
+    EXPECT_EQ(platform.written_files[exe], *platform.embedded_app);
+    EXPECT_EQ(platform.written_files[script], fixture("uninstall-oneil.cmd"));
+}
+
+TEST(InstallSequence, InstallFolderFollowsTheEnvironment) {
+    struct Case {
+        const char* local_app_data;
+        const char* user_profile;
+        const char* expected_folder;
+    };
+    const Case cases[] = {
+        {"D:\\Data\\Local", "C:\\Users\\Ana", "D:\\Data\\Local\\Programs\\Lumo Price Manager"},
+        {"D:\\Data\\Local\\", "", "D:\\Data\\Local\\Programs\\Lumo Price Manager"},
+        {"", "C:\\Users\\Ana", "C:\\Users\\Ana\\Programs\\Lumo Price Manager"},
+        {nullptr, "C:\\Users\\Ana", "C:\\Users\\Ana\\Programs\\Lumo Price Manager"},
+        {"", "", "Programs\\Lumo Price Manager"},
+        {nullptr, nullptr, "Programs\\Lumo Price Manager"},
+    };
+    for (const Case& c : cases) {
+        RecordingPlatform platform;
+        if (c.local_app_data) platform.variables["LOCALAPPDATA"] = c.local_app_data;
+        if (c.user_profile) platform.variables["USERPROFILE"] = c.user_profile;
+        install(platform);
+        ASSERT_FALSE(platform.calls.empty());
+        EXPECT_EQ(platform.calls.front(), std::string("create folders ") + c.expected_folder + " 0755");
+        EXPECT_EQ(platform.launches.at(5).arguments.at(7), c.expected_folder) << "InstallLocation";
+    }
+}
+
+TEST(InstallSequence, ShortcutPathsInTheScriptComeFromUserProfileAndAppData) {
+    RecordingPlatform platform;
+    platform.variables = {{"LOCALAPPDATA", "D:\\Local"}, {"USERPROFILE", "E:\\Profile\\"}, {"APPDATA", "F:\\Roam"}};
+    install(platform);
+    const std::string& written = platform.written_files["D:\\Local\\Programs\\Lumo Price Manager\\Uninstall Lumo Price Manager.cmd"];
+    EXPECT_NE(written.find("del /Q \"E:\\Profile\\Desktop\\Lumo Price Manager.lnk\" >nul"), std::string::npos);
+    EXPECT_NE(written.find("del /Q \"F:\\Roam\\Microsoft\\Windows\\Start Menu\\Programs\\Lumo Price Manager.lnk\" >nul"),
+              std::string::npos);
+}
+
+TEST(InstallSequence, FolderFailureShowsOnlyTheFolderErrorBox) {
+    RecordingPlatform platform = oneil_platform();
+    platform.failing_folders.insert(folder);
+    install(platform);
+    EXPECT_EQ(platform.calls,
+              (std::vector<std::string>{create_folder_call, powershell(fixture("folder-error-command.txt"))}));
+}
+
+TEST(InstallSequence, MissingEmbeddedFileEndsWithoutAMessage) {
+    RecordingPlatform platform = oneil_platform();
+    platform.embedded_app.reset();
+    install(platform);
+    EXPECT_EQ(platform.calls, (std::vector<std::string>{create_folder_call, read_app_call}));
+}
+
+TEST(InstallSequence, ExecutableWriteFailureStopsEverythingAfterIt) {
+    RecordingPlatform platform = oneil_platform();
+    platform.failing_writes.insert(exe);
+    install(platform);
+    EXPECT_EQ(platform.calls,
+              (std::vector<std::string>{create_folder_call, read_app_call, taskkill_call, write_exe_call}));
+}
+
+TEST(InstallSequence, EveryOtherFailureIsIgnored) {
+    RecordingPlatform platform = oneil_platform();
+    platform.failing_writes.insert(script);
+    platform.launch_results["taskkill"] = LaunchResult{false, 0};
+    platform.launch_results["reg"] = LaunchResult{true, 1};
+    platform.launch_results["powershell.exe"] = LaunchResult{false, 0};
+    platform.launch_results[exe] = LaunchResult{false, 0};
+    install(platform);
+    EXPECT_EQ(platform.calls, full_sequence());
+}
+
+TEST(InstallSequence, PsReportsFailureForMissingProgramOrNonZeroExit) {
+    struct Case {
+        LaunchResult result;
+        bool succeeded;
+    };
+    const Case cases[] = {{{true, 0}, true}, {{true, 1}, false}, {{true, -1}, false}, {{false, 0}, false}};
+    for (const Case& c : cases) {
+        RecordingPlatform platform;
+        platform.launch_results["powershell.exe"] = c.result;
+        EXPECT_EQ(installer::ps(platform, "Get-Date"), c.succeeded);
+        ASSERT_EQ(platform.launches.size(), 1u);
+        EXPECT_EQ(describe_launch(platform.launches[0]), powershell("Get-Date"));
+    }
+}
