@@ -103,6 +103,7 @@ function saveAll(list) {
 // changed are put over the other's version; when another copy has created a
 // record under the same new id, ours takes the next free id.
 function saveOne(record) {
+  const id = record.id;
   let mine = null;
   let written = null;
   let adopted = null;
@@ -137,6 +138,9 @@ function saveOne(record) {
     }
     announceChange([written.id]);
     if (adopted || written !== mine) refreshAfterSync();
+  }, (err) => {
+    record.id = id;
+    throw err;
   });
 }
 
