@@ -1,7 +1,7 @@
 // Product editor in the real page: price entry, validation, saving, pictures, deletion and store failures.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openApp } from './harness.mjs';
+import { useHostAndBrowser, newContext, openApp, readStoredProducts } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -25,18 +25,7 @@ async function withApp(fn, options) {
   }
 }
 
-function storedProducts(page) {
-  return page.evaluate(() => new Promise((resolve, reject) => {
-    const open = indexedDB.open('zelo_inventory_v021', 1);
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const req = db.transaction('products').objectStore('products').getAll();
-      req.onsuccess = () => { db.close(); resolve(req.result); };
-      req.onerror = () => reject(req.error);
-    };
-  }));
-}
+const storedProducts = (page) => readStoredProducts(page);
 
 const memoryProducts = (page) => page.evaluate(() => structuredClone(products).sort((a, b) => a.id - b.id));
 const storedRecord = async (page, id) => (await storedProducts(page)).find((p) => p.id === id);

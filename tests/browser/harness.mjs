@@ -147,3 +147,18 @@ export async function captureDownload(page, action) {
   await download.saveAs(path);
   return { name: download.suggestedFilename(), path, bytes: readFileSync(path) };
 }
+
+// Every record of a database's product store, read directly in the page
+// (not through the page's own store code), in key order.
+export function readStoredProducts(page, dbName = 'zelo_inventory_v021') {
+  return page.evaluate((name) => new Promise((resolve, reject) => {
+    const open = indexedDB.open(name, 1);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const req = db.transaction('products').objectStore('products').getAll();
+      req.onsuccess = () => { db.close(); resolve(req.result); };
+      req.onerror = () => reject(req.error);
+    };
+  }), dbName);
+}

@@ -32,10 +32,6 @@ function editorField(id) {
   return document.getElementById(id);
 }
 
-function messageOf(err) {
-  return err && err.message ? err.message : String(err);
-}
-
 // ---- price entry ----
 
 function lumoPriceRaw(v) {

@@ -1,0 +1,452 @@
+// Data backup, restore, page backup, export package and reset, driven through the
+// page's own controls in Chromium against the real host.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import JSZip from 'jszip';
+import {
+  useHostAndBrowser, newContext, openApp, openPage, waitUntilLoaded, captureDownload, artifactPath, ROOT, readStoredProducts } from './harness.mjs';
+
+const FIXTURES = join(ROOT, 'tests', 'fixtures', 'backup');
+const T = JSON.parse(readFileSync(join(FIXTURES, 'texts.json'), 'utf8'));
+const PAGE_GUIDE = readFileSync(join(FIXTURES, 'page-guide.txt'));
+const PACKAGE_GUIDE = readFileSync(join(FIXTURES, 'package-guide.txt'));
+const PACKAGE_BACKUP = readFileSync(join(FIXTURES, 'package-backup.json'), 'utf8');
+const EMPTY_FLAG = 'zezizuda_intentionally_empty';
+const SETTINGS_KEY = 'zezizuda_settings_v1';
+const NOTE_KEY = 'zezizuda_ad_text';
+const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+const LOGO = 'data:image/jpeg;base64,/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAP//////////////////////////////////////////////////////////////////////////////////////2wBDAf//////////////////////////////////////////////////////////////////////////////////////wAARCAABAAEDASIAAhEBAxEB/8QAFAABAAAAAAAAAAAAAAAAAAAAA//EABQQAQAAAAAAAAAAAAAAAAAAAAD/xAAUAQEAAAAAAAAAAAAAAAAAAAAA/8QAFBEBAAAAAAAAAAAAAAAAAAAAAP/aAAwDAQACEQMRAD8AP//Z';
+
+const env = useHostAndBrowser();
+
+function record(id, name, category, available, extra = {}) {
+  return {
+    id, sku: 'S' + id, name, description: 'about ' + name, category,
+    price: id * 1000, discountPrice: 0, purchasePrice: 0, wholesalePrice: 0, consumerPrice: 0, previousPrice: 0,
+    status: available ? T.available : T.unavailable, stock: available ? 1 : 0,
+    url: '', imageName: '', imageData: '', updatedAt: '2026-01-02T03:04:05.006Z', isNew: false, ...extra,
+  };
+}
+
+// In memory deliberately not in id order: backups keep the in-memory order.
+const CATALOGUE = [
+  record(3, 'Gamma cable', 'Cables', true, { url: 'example.com/g' }),
+  record(1, 'Alpha lamp', 'Lights', true, { imageName: 'a.png', imageData: PIXEL }),
+  record(4, 'Delta lamp', '', true),
+  record(2, 'Beta lamp', 'Lights', false),
+];
+const OTHER_CATALOGUE = [
+  record(10, 'Omega fan', 'Fans', true, { imageName: 'o.png', imageData: PIXEL }),
+  record(11, 'Sigma fan', 'Fans', false),
+];
+
+const byId = (list) => [...list].sort((a, b) => a.id - b.id);
+
+async function withApp(run, contextOptions) {
+  const context = await newContext(env.browser, contextOptions);
+  try {
+    const page = await openApp(context);
+    await run(page, context);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+}
+
+// Puts a catalogue in place the way the page itself holds one: stored, in memory, drawn.
+async function putCatalogue(page, records) {
+  await page.evaluate(async (list) => {
+    products = list;
+    await saveAll(list);
+    fillCats();
+    apply();
+  }, records);
+}
+
+const inMemory = (page) => page.evaluate(() => products);
+const shownNames = (page) => page.evaluate(() => filtered.map((p) => p.name));
+const tableText = (page) => page.evaluate(() => document.getElementById('tbody').textContent);
+const storageEntry = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+
+const inStore = (page) => readStoredProducts(page);
+
+// Memory, store and drawn list must all hold `expected`.
+async function assertCatalogueIs(page, expected) {
+  assert.deepEqual(await inMemory(page), expected);
+  assert.deepEqual(await inStore(page), byId(expected));
+  assert.deepEqual((await shownNames(page)).sort(), expected.map((p) => p.name).sort());
+  const drawn = await tableText(page);
+  for (const p of expected) assert.ok(drawn.includes(p.name), `${p.name} is drawn`);
+}
+
+async function waitForDialogs(page, count) {
+  const end = Date.now() + 10000;
+  while (page.dialogs.length < count) {
+    if (Date.now() > end) throw new Error(`expected ${count} dialogs, saw ${JSON.stringify(page.dialogs)}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// Chooses a file in the restore picker and waits for the restore to finish: it clears
+// the picker at its end whatever the outcome.
+async function chooseBackupFile(page, text, answers = []) {
+  const seen = page.dialogs.length;
+  page.answers.push(...answers);
+  await page.setInputFiles('#backupInput', { name: 'restore.json', mimeType: 'application/json', buffer: Buffer.from(text) });
+  await page.waitForFunction(() => document.getElementById('backupInput').value === '', null, { timeout: 10000 });
+  return page.dialogs.slice(seen);
+}
+
+// A store that refuses every write: each read-write transaction is aborted before it
+// can commit, as when the disk is full.
+async function breakStoreWrites(page) {
+  await page.evaluate(() => {
+    const open = IDBDatabase.prototype.transaction;
+    window.__restoreStoreWrites = () => { IDBDatabase.prototype.transaction = open; };
+    IDBDatabase.prototype.transaction = function (...args) {
+      const tx = open.apply(this, args);
+      if (args[1] === 'readwrite') queueMicrotask(() => tx.abort());
+      return tx;
+    };
+  });
+}
+
+// Order, names and compression methods of a ZIP's entries, from its central directory.
+function zipEntries(bytes) {
+  const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  const count = bytes.readUInt16LE(end + 10);
+  let at = bytes.readUInt32LE(end + 16);
+  const entries = [];
+  for (let i = 0; i < count; i++) {
+    assert.equal(bytes.readUInt32LE(at), 0x02014b50, 'central directory header');
+    const nameLength = bytes.readUInt16LE(at + 28);
+    const skip = bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+    entries.push({ name: bytes.toString('utf8', at + 46, at + 46 + nameLength), method: bytes.readUInt16LE(at + 10) });
+    at += 46 + nameLength + skip;
+  }
+  return entries;
+}
+
+const utf8Names = (bytes) => Buffer.from(bytes).toString('utf8');
+
+// A moment whose UTC date differs from the local date of the context's zone (UTC+14).
+const LATE_EVENING_UTC = '2026-03-01T20:30:00.000Z';
+const FAR_EAST = { timezoneId: 'Pacific/Kiritimati' };
+
+describe('data backup', () => {
+  test('holds every product in memory order, members in order, and is named by the UTC date', () => withApp(async (page) => {
+    await putCatalogue(page, CATALOGUE);
+    await page.fill('#q', 'Gamma');
+    assert.deepEqual(await shownNames(page), ['Gamma cable'], 'only one product is shown');
+    await page.clock.setFixedTime(new Date(LATE_EVENING_UTC));
+    await page.evaluate(() => {
+      window.__blobTypes = [];
+      const make = URL.createObjectURL;
+      URL.createObjectURL = (blob) => { window.__blobTypes.push(blob.type); return make(blob); };
+    });
+
+    const file = await captureDownload(page, () => page.click('button[onclick="exportBackup()"]'));
+    assert.equal(file.name, T.backupNamePrefix + '2026-03-01.json');
+    assert.equal(file.bytes[0], '{'.charCodeAt(0), 'no byte-order mark');
+    const text = file.bytes.toString('utf8');
+    const backup = JSON.parse(text);
+    assert.equal(text, JSON.stringify(backup, null, 2), 'two-space indentation');
+    assert.deepEqual(Object.keys(backup), ['app', 'version', 'createdAt', 'products']);
+    assert.equal(backup.app, 'zezizuda-inventory');
+    assert.equal(backup.version, '0.2.1');
+    assert.equal(backup.createdAt, LATE_EVENING_UTC);
+    assert.equal(backup.createdAt.length, 24);
+    assert.deepEqual(backup.products, CATALOGUE);
+    assert.deepEqual(await page.evaluate(() => window.__blobTypes), ['application/json;charset=utf-8']);
+  }, FAR_EAST));
+
+  test('of an empty catalogue prints an empty list', () => withApp(async (page) => {
+    await putCatalogue(page, []);
+    const file = await captureDownload(page, () => page.click('button[onclick="exportBackup()"]'));
+    const text = file.bytes.toString('utf8');
+    assert.match(text, /\n {2}"products": \[\]\n\}$/);
+  }));
+});
+
+describe('restore', () => {
+  const askAbout = (n) => ({ type: 'confirm', message: T.askRestoreBefore + n + T.askRestoreAfter });
+  const done = { type: 'alert', message: T.restoreOk };
+  const failed = (why) => ({ type: 'alert', message: T.restoreError + why });
+  const parserMessage = (page, text) => page.evaluate((t) => { try { JSON.parse(t); } catch (e) { return e.message; } }, text);
+
+  // `restored` is the catalogue expected afterwards; null means nothing may change.
+  const cases = [
+    {
+      name: 'a data backup',
+      file: JSON.stringify({ app: 'zezizuda-inventory', version: '0.2.1', createdAt: LATE_EVENING_UTC, products: OTHER_CATALOGUE }, null, 2),
+      dialogs: [askAbout(2), done],
+      restored: OTHER_CATALOGUE,
+    },
+    { name: 'a bare array', file: JSON.stringify(OTHER_CATALOGUE), dialogs: [askAbout(2), done], restored: OTHER_CATALOGUE },
+    {
+      name: 'ids that are missing, 0 or text are numbered by position',
+      file: JSON.stringify([{ name: 'no id' }, { id: 0, name: 'zero' }, { id: 'abc', name: 'text' }, { id: '7', name: 'seven' }]),
+      dialogs: [askAbout(4), done],
+      restored: [{ name: 'no id', id: 1 }, { id: 2, name: 'zero' }, { id: 3, name: 'text' }, { id: 7, name: 'seven' }],
+    },
+    {
+      name: 'repeated ids keep every record, later repeats taking the next free id',
+      file: JSON.stringify([{ id: 5, name: 'first five' }, { id: 5, name: 'second five' }, { id: '2', name: 'two' }, { name: 'fourth' }, { id: 2, name: 'another two' }]),
+      dialogs: [askAbout(5), done],
+      restored: [
+        { id: 5, name: 'first five' }, { id: 6, name: 'second five' }, { id: 2, name: 'two' }, { name: 'fourth', id: 4 },
+        { id: 7, name: 'another two' },
+      ],
+    },
+    {
+      name: 'backup.json of an export package restores products only',
+      file: PACKAGE_BACKUP,
+      dialogs: [askAbout(2), done],
+      restored: JSON.parse(PACKAGE_BACKUP).products,
+    },
+    { name: 'not JSON', file: '{"products": [', dialogs: 'parser', restored: null },
+    { name: 'JSON without a list', file: '{"items": []}', dialogs: [failed(T.badStructure)], restored: null },
+    { name: 'a products member that is no list', file: '{"products": {"1": {}}}', dialogs: [failed(T.badStructure)], restored: null },
+    { name: 'JSON null', file: 'null', dialogs: [failed(T.badStructure)], restored: null },
+    { name: 'cancelled', file: JSON.stringify(OTHER_CATALOGUE), answers: [false], dialogs: [askAbout(2)], restored: null },
+  ];
+
+  for (const c of cases) {
+    test(c.name, () => withApp(async (page) => {
+      await putCatalogue(page, CATALOGUE);
+      await page.evaluate(() => {
+        localStorage.setItem('zezizuda_intentionally_empty', '1');
+        document.getElementById('adText').value = 'kept note';
+      });
+      const settingsBefore = await page.evaluate(() => JSON.stringify(appSettings));
+
+      const dialogs = await chooseBackupFile(page, c.file, c.answers);
+
+      const expectedDialogs = c.dialogs === 'parser' ? [failed(await parserMessage(page, c.file))] : c.dialogs;
+      assert.deepEqual(dialogs, expectedDialogs);
+      await assertCatalogueIs(page, c.restored ?? CATALOGUE);
+      assert.equal(await storageEntry(page, EMPTY_FLAG), c.restored ? null : '1');
+      assert.equal(await page.evaluate(() => JSON.stringify(appSettings)), settingsBefore, 'settings never restored');
+      assert.equal(await page.evaluate(() => document.getElementById('adText').value), 'kept note', 'note never restored');
+    }));
+  }
+
+  test('the same file can be chosen again after a cancel', () => withApp(async (page) => {
+    await putCatalogue(page, CATALOGUE);
+    const file = JSON.stringify(OTHER_CATALOGUE);
+    assert.deepEqual(await chooseBackupFile(page, file, [false]), [askAbout(2)]);
+    assert.deepEqual(await chooseBackupFile(page, file, [true]), [askAbout(2), done]);
+    await assertCatalogueIs(page, OTHER_CATALOGUE);
+  }));
+
+  test('an empty list empties the store, removes the flag, and the next start refills from the seed', () => withApp(async (page) => {
+    await putCatalogue(page, CATALOGUE);
+    await page.evaluate(() => localStorage.setItem('zezizuda_intentionally_empty', '1'));
+    assert.deepEqual(await chooseBackupFile(page, '[]'), [askAbout(0), done]);
+    await assertCatalogueIs(page, []);
+    assert.equal(await storageEntry(page, EMPTY_FLAG), null);
+
+    await page.reload();
+    await waitUntilLoaded(page);
+    assert.equal((await inMemory(page)).length, 448);
+    assert.equal((await inStore(page)).length, 448);
+  }));
+
+  test('a refused store write leaves memory, store and flag as they were', () => withApp(async (page) => {
+    await putCatalogue(page, CATALOGUE);
+    await page.evaluate(() => localStorage.setItem('zezizuda_intentionally_empty', '1'));
+    await breakStoreWrites(page);
+
+    const dialogs = await chooseBackupFile(page, JSON.stringify(OTHER_CATALOGUE));
+    assert.equal(dialogs.length, 2);
+    assert.deepEqual(dialogs[0], askAbout(2));
+    assert.equal(dialogs[1].type, 'alert');
+    assert.ok(dialogs[1].message.startsWith(T.restoreError), dialogs[1].message);
+    assert.ok(dialogs[1].message.length > T.restoreError.length, 'the failure says why');
+    await assertCatalogueIs(page, CATALOGUE);
+    assert.equal(await storageEntry(page, EMPTY_FLAG), '1');
+
+    await page.reload();
+    await waitUntilLoaded(page);
+    assert.deepEqual(await inMemory(page), byId(CATALOGUE));
+  }));
+});
+
+describe('page backup', () => {
+  test('zips the live page and the guide; the saved page starts from disk', async () => {
+    let saved;
+    await withApp(async (page) => {
+      await putCatalogue(page, CATALOGUE);
+      await page.evaluate(() => { appSettings.color = '#aa0000'; saveSettingsLocal(); });
+      await page.clock.setFixedTime(new Date(LATE_EVENING_UTC));
+
+      const file = await captureDownload(page, () => page.click('button[onclick="exportSourceBackup()"]'));
+      assert.equal(file.name, T.pageBackupNamePrefix + '2026-03-01.zip');
+      assert.deepEqual(zipEntries(file.bytes).map((e) => [e.name, e.method]), [['index.html', 0], [T.guideEntry, 0]]);
+
+      const zip = await JSZip.loadAsync(file.bytes, { decodeFileName: utf8Names });
+      assert.deepEqual(await zip.file(T.guideEntry).async('nodebuffer'), PAGE_GUIDE);
+      const html = await zip.file('index.html').async('string');
+      assert.ok(html.startsWith('<!doctype html>\n<html'), html.slice(0, 40));
+      const drawn = await page.evaluate(() => document.getElementById('tbody').innerHTML);
+      assert.ok(drawn.includes('Alpha lamp') && drawn.includes(PIXEL), 'the table is drawn with its picture');
+      assert.ok(html.includes(drawn), 'the drawn table is in the saved page');
+      assert.match(html, /<html[^>]*style="[^"]*--p:\s*#aa0000/, 'the colour set on the root element');
+      saved = artifactPath('page-backup-index.html');
+      writeFileSync(saved, html);
+    }, FAR_EAST);
+
+    const context = await newContext(env.browser);
+    try {
+      const page = await openPage(context, pathToFileURL(saved).href);
+      await page.waitForFunction(() => typeof products !== 'undefined' && products.length === 448, null, { timeout: 15000 });
+      await page.waitForFunction(() => document.getElementById('tbody').textContent.includes(INITIAL[0].name));
+      await page.screenshot({ path: artifactPath('page-backup-from-disk.png') });
+      assert.deepEqual(page.errors, []);
+      assert.deepEqual(page.dialogs, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('export package', () => {
+  test('catalogue of the shown available list, all products, settings and untrimmed note, DEFLATE', () => withApp(async (page) => {
+    const note = '  first line\nsecond line  \n';
+    await putCatalogue(page, CATALOGUE);
+    await page.evaluate(([logo, text]) => {
+      appSettings.listNumber = 2;
+      appSettings.logoData = logo;
+      saveSettingsLocal();
+      document.getElementById('adText').value = text;
+    }, [LOGO, note]);
+    await page.fill('#q', 'lamp');
+    await page.check('#onlyAvailableOutput');
+    assert.deepEqual((await shownNames(page)).sort(), ['Alpha lamp', 'Beta lamp', 'Delta lamp']);
+    const settings = await page.evaluate(() => appSettings);
+
+    const file = await captureDownload(page, () => page.click('button[onclick="exportAllPackage()"]'));
+    assert.equal(file.name, 'zezizuda-package-2.zip');
+    const names = ['catalog-2.html', 'backup.json', T.guideEntry];
+    assert.deepEqual(zipEntries(file.bytes), names.map((name) => ({ name, method: 8 })));
+
+    // The system's unzip agrees on order and content.
+    const unzipEnv = { ...process.env, LC_ALL: 'C.UTF-8' };
+    assert.deepEqual(execFileSync('unzip', ['-Z1', file.path], { env: unzipEnv, encoding: 'utf8' }).trim().split('\n'), names);
+    const dir = mkdtempSync(artifactPath('package-'));
+    execFileSync('unzip', ['-q', '-o', file.path, '-d', dir], { env: unzipEnv });
+    const unzipped = Object.fromEntries(names.map((n) => [n, readFileSync(join(dir, n))]));
+    const zip = await JSZip.loadAsync(file.bytes, { decodeFileName: utf8Names });
+    assert.deepEqual(Object.keys(zip.files), names);
+    for (const n of names) assert.deepEqual(await zip.file(n).async('nodebuffer'), unzipped[n], n);
+
+    assert.deepEqual(unzipped[T.guideEntry], PACKAGE_GUIDE);
+    const catalogue = unzipped['catalog-2.html'].toString('utf8');
+    assert.equal(catalogue.match(/class="item"/g)?.length, 2, 'only the shown available products');
+    for (const shown of ['Alpha lamp', 'Delta lamp']) assert.ok(catalogue.includes(shown), shown);
+    for (const hidden of ['Beta lamp', 'Gamma cable']) assert.ok(!catalogue.includes(hidden), hidden);
+
+    const text = unzipped['backup.json'].toString('utf8');
+    const backup = JSON.parse(text);
+    assert.equal(text, JSON.stringify(backup, null, 2));
+    assert.deepEqual(Object.keys(backup), ['version', 'settings', 'products', 'adText']);
+    assert.equal(backup.version, '1.0.5');
+    assert.deepEqual(backup.settings, settings);
+    assert.equal(backup.settings.logoData, LOGO);
+    assert.deepEqual(backup.products, CATALOGUE);
+    assert.equal(backup.adText, note);
+  }));
+});
+
+describe('reset', () => {
+  async function prepare(page) {
+    await putCatalogue(page, CATALOGUE);
+    await page.evaluate(() => {
+      appSettings.storeName = 'Changed shop';
+      appSettings.color = '#aa0000';
+      saveSettingsLocal();
+      const box = document.getElementById('adText');
+      box.value = 'old note';
+      box.dispatchEvent(new Event('input'));
+    });
+  }
+
+  const snapshot = (page) => page.evaluate(() => ({
+    products: structuredClone(products),
+    appSettings: structuredClone(appSettings),
+    settingsEntry: localStorage.getItem('zezizuda_settings_v1'),
+    noteEntry: localStorage.getItem('zezizuda_ad_text'),
+    noteBox: document.getElementById('adText').value,
+    flag: localStorage.getItem('zezizuda_intentionally_empty'),
+    colour: document.documentElement.style.getPropertyValue('--p').trim(),
+  }));
+
+  const ask1 = { type: 'confirm', message: T.resetAsk1 };
+  const ask2 = { type: 'confirm', message: T.resetAsk2 };
+
+  for (const [name, answers, dialogs] of [
+    ['cancelling the first question changes nothing', [false], [ask1]],
+    ['cancelling the second question changes nothing', [true, false], [ask1, ask2]],
+  ]) {
+    test(name, () => withApp(async (page) => {
+      await prepare(page);
+      const before = await snapshot(page);
+      page.answers.push(...answers);
+      await page.click('button[onclick="clearAllData()"]');
+      await waitForDialogs(page, dialogs.length);
+      assert.deepEqual(page.dialogs, dialogs);
+      assert.deepEqual(await snapshot(page), before);
+      await assertCatalogueIs(page, CATALOGUE);
+    }));
+  }
+
+  test('clears products, settings, colour and note, and the next start stays empty until a restore', () => withApp(async (page) => {
+    await prepare(page);
+    assert.equal(await storageEntry(page, NOTE_KEY), 'old note');
+    page.answers.push(true, true);
+    await page.click('button[onclick="clearAllData()"]');
+    await waitForDialogs(page, 3);
+    assert.deepEqual(page.dialogs, [ask1, ask2, { type: 'alert', message: T.resetOk }]);
+
+    const defaults = await page.evaluate(() => DEFAULT_SETTINGS);
+    const after = await snapshot(page);
+    await assertCatalogueIs(page, []);
+    assert.deepEqual(after.appSettings, defaults);
+    assert.deepEqual(JSON.parse(after.settingsEntry), defaults);
+    assert.equal(after.colour, '#155e75');
+    assert.equal(after.noteBox, '');
+    assert.equal(after.noteEntry, null);
+    assert.equal(after.flag, '1');
+
+    await page.reload();
+    await waitUntilLoaded(page);
+    await assertCatalogueIs(page, []);
+    assert.deepEqual(await page.evaluate(() => appSettings), defaults);
+
+    assert.deepEqual(await chooseBackupFile(page, JSON.stringify(OTHER_CATALOGUE)),
+      [{ type: 'confirm', message: T.askRestoreBefore + 2 + T.askRestoreAfter }, { type: 'alert', message: T.restoreOk }]);
+    assert.equal(await storageEntry(page, EMPTY_FLAG), null);
+    await page.reload();
+    await waitUntilLoaded(page);
+    await assertCatalogueIs(page, byId(OTHER_CATALOGUE));
+  }));
+
+  test('a refused store write changes nothing but shows the failure', () => withApp(async (page) => {
+    await prepare(page);
+    const before = await snapshot(page);
+    await breakStoreWrites(page);
+    page.answers.push(true, true);
+    await page.click('button[onclick="clearAllData()"]');
+    await waitForDialogs(page, 3);
+    const failure = page.dialogs[2];
+    assert.equal(failure.type, 'alert');
+    assert.ok(failure.message.startsWith(T.resetError), failure.message);
+    assert.ok(failure.message.length > T.resetError.length, 'the failure says why');
+    assert.deepEqual(await snapshot(page), before);
+    await assertCatalogueIs(page, CATALOGUE);
+  }));
+});
