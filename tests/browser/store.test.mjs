@@ -322,16 +322,32 @@ test('two open copies: a whole-list write in one keeps what the other stored mea
   await context.close();
 });
 
-test('two open copies: both add a product at once, both are kept under different ids', async () => {
+test('two open copies: single writes made at once in both are all kept', async () => {
   const { context, first, second } = await twoCopies();
+  // The second copy writes before it hears of the first copy's writes.
   await second.evaluate(() => { changesChannel.onmessage = null; });
   await first.evaluate(ADD_PRODUCT, ['اولی', 'الف']);
+  await first.evaluate(async () => {
+    const record = products.find((p) => p.id === 20);
+    record.price = 2020;
+    await saveOne(record);
+  });
   const secondId = await second.evaluate(ADD_PRODUCT, ['دومی', 'ب']);
   assert.equal(secondId, 450);
+  const secondRecord20 = await second.evaluate(async () => {
+    const record = products.find((p) => p.id === 20);
+    record.name = 'نام تازه';
+    await saveOne(record);
+    return record;
+  });
   const stored = (await storeState(first)).records;
   assert.deepEqual(stored.slice(-2).map((r) => [r.id, r.name]), [[449, 'اولی'], [450, 'دومی']]);
+  const stored20 = stored.find((r) => r.id === 20);
+  assert.deepEqual([stored20.name, stored20.price], ['نام تازه', 2020]);
+  // The second copy took in what it wrote over.
+  assert.deepEqual(secondRecord20, stored20);
   assert.deepEqual(await second.evaluate(() => products.slice(-2).map((p) => p.id).sort()), [449, 450]);
-  await first.waitForFunction(() => products.some((p) => p.id === 450));
+  await first.waitForFunction(() => products.some((p) => p.id === 450) && products.find((p) => p.id === 20).name === 'نام تازه');
   await context.close();
 });
 

@@ -4,8 +4,10 @@
 // Several open copies of the page share one database. Each copy remembers what
 // it believes the database holds (`storedState`). Every write is announced to the
 // other copies, which re-read the records concerned and redraw. A whole-list write
-// first re-reads the database inside its own transaction: when another copy has
-// changed it meanwhile, the write keeps those changes instead of replacing them.
+// and a single-record write first re-read the database inside their own transaction:
+// when another copy has changed it meanwhile, the write puts only this copy's
+// own changes over it, so nothing another copy stored is silently replaced (a
+// record that one copy changed and the other deleted is kept with the change).
 // With one copy open the database always matches `storedState`, so every write
 // does exactly what it is asked.
 
@@ -95,37 +97,50 @@ function saveAll(list) {
   return writeWholeList(list, false).then(() => undefined);
 }
 
+// Writes one record. The stored record is read first in the same transaction:
+// with one copy open it is what this copy last wrote, and `record` is put as it
+// is. When another copy has written it meanwhile, only the fields this copy
+// changed are put over the other's version; when another copy has created a
+// record under the same new id, ours takes the next free id.
 function saveOne(record) {
+  const id = record.id;
+  let mine = null;
   let written = null;
   let adopted = null;
   return inTransaction('readwrite', (store, fail) => {
-    const put = () => {
-      written = snapshotOf(record);
-      store.put(record);
-    };
-    if (storedState.has(record.id)) return put();
-    // A new record: another copy may have stored one under the same id since
-    // this copy last heard from it. Keep both by giving ours the next free id.
-    // (Checked once the transaction runs: an earlier write of this copy has
-    // completed by then and is known.)
     const request = store.get(record.id);
     request.onsuccess = guarded(fail, () => {
-      if (request.result === undefined || storedState.has(record.id)) return put();
-      adopted = request.result;
-      const keys = store.getAllKeys();
-      keys.onsuccess = guarded(fail, () => {
-        record.id = Math.max(largestId(keys.result), largestId(products.map((p) => p.id))) + 1;
-        put();
-      });
+      const stored = request.result;
+      const base = storedState.get(record.id);
+      mine = snapshotOf(record);
+      if (stored === undefined || sameRecord(base, stored)) {
+        written = mine;
+        store.put(record);
+      } else if (!base) {
+        adopted = stored;
+        const keys = store.getAllKeys();
+        keys.onsuccess = guarded(fail, () => {
+          record.id = Math.max(largestId(keys.result), largestId(products.map((p) => p.id))) + 1;
+          mine = written = snapshotOf(record);
+          store.put(record);
+        });
+      } else {
+        written = mergeFields(base, record, stored);
+        store.put(written);
+      }
     });
   }).then(() => {
-    storedState.set(written.id, written);
+    storedState.set(written.id, snapshotOf(written));
+    if (written !== mine) assignFields(record, mergeFields(mine, record, written));
     if (adopted) {
       adoptStoredRecords([adopted], [adopted.id], storedState);
       storedState.set(adopted.id, snapshotOf(adopted));
     }
     announceChange([written.id]);
-    if (adopted) refreshAfterSync();
+    if (adopted || written !== mine) refreshAfterSync();
+  }, (err) => {
+    record.id = id;
+    throw err;
   });
 }
 
