@@ -1,7 +1,7 @@
 // Category dialog in the real page: add, rename, delete, the empty-category entry, hostile names, store failures.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openApp, readStoredProducts } from './harness.mjs';
+import { useHostAndBrowser, readStoredProducts, withFreshApp } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -10,16 +10,7 @@ const CREATED = 'دستهبندی ایجاد شد. یک محصول نمونه د
 const EXISTS = 'این دستهبندی از قبل وجود دارد.';
 const DUPLICATE = 'نام دستهبندی تکراری است.';
 
-async function withApp(fn) {
-  const context = await newContext(env.browser);
-  try {
-    const page = await openApp(context);
-    await fn(page);
-    assert.deepEqual(page.errors.map(String), []);
-  } finally {
-    await context.close();
-  }
-}
+const withApp = (fn) => withFreshApp(env.browser, fn);
 
 const storedProducts = (page) => readStoredProducts(page);
 

@@ -8,6 +8,7 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -161,4 +162,18 @@ export function readStoredProducts(page, dbName = 'zelo_inventory_v021') {
       req.onerror = () => reject(req.error);
     };
   }), dbName);
+}
+
+// Runs `fn(page)` on the app in a fresh context and then checks that the page
+// had no script error. `init`, if given, runs in the page before its scripts.
+export async function withFreshApp(browser, fn, { init } = {}) {
+  const context = await newContext(browser);
+  if (init) await context.addInitScript(init);
+  try {
+    const page = await openApp(context);
+    await fn(page);
+    assert.deepEqual(page.errors.map(String), [], 'script errors on the page');
+  } finally {
+    await context.close();
+  }
 }

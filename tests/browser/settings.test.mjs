@@ -1,7 +1,8 @@
 // Store settings and the closing note in the real page: start-up merge, the dialog's rules, the logo, storage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openApp, waitUntilLoaded } from './harness.mjs';
+import { useHostAndBrowser, waitUntilLoaded, withFreshApp } from './harness.mjs';
+import { pictureInfo, lumaTable } from './jpeg.mjs';
 
 const env = useHostAndBrowser();
 
@@ -12,16 +13,7 @@ const DEFAULTS = {
   channel: '', color: '#155e75', logoData: '', priceMode: 'sale-discount', theme: 'classic',
 };
 
-async function withApp(fn) {
-  const context = await newContext(env.browser);
-  try {
-    const page = await openApp(context);
-    await fn(page);
-    assert.deepEqual(page.errors.map(String), []);
-  } finally {
-    await context.close();
-  }
-}
+const withApp = (fn) => withFreshApp(env.browser, fn);
 
 const stored = (page, key = KEY) => page.evaluate((k) => localStorage.getItem(k), key);
 const mainColor = (page) => page.evaluate(() => document.documentElement.style.getPropertyValue('--p'));
@@ -47,36 +39,6 @@ async function logoFile(page, width, height) {
     return canvas.toDataURL('image/png').split(',')[1];
   }, [width, height]);
   return { name: `logo${width}.png`, mimeType: 'image/png', buffer: Buffer.from(base64, 'base64') };
-}
-
-function jpegInfo(page, dataUrl) {
-  return page.evaluate(async (url) => {
-    const img = new Image();
-    img.src = url;
-    await img.decode();
-    const bytes = Uint8Array.from(atob(url.split(',')[1]), (c) => c.charCodeAt(0));
-    let table = null;
-    for (let i = 2; i + 4 < bytes.length && !table;) {
-      if (bytes[i + 1] === 0xdb) table = Array.from(bytes.slice(i + 5, i + 5 + 64));
-      i += 2 + bytes[i + 2] * 256 + bytes[i + 3];
-    }
-    return { prefix: url.slice(0, 23), width: img.naturalWidth, height: img.naturalHeight, table };
-  }, dataUrl);
-}
-
-// libjpeg's luminance table for a quality, in the zigzag order in which the file stores it.
-function lumaTable(quality) {
-  const base = [16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57, 69, 56,
-    14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99];
-  const zigzag = [];
-  for (let s = 0; s < 15; s += 1) {
-    const cells = [];
-    for (let r = 0; r < 8; r += 1) { const c = s - r; if (c >= 0 && c < 8) cells.push(r * 8 + c); }
-    zigzag.push(...(s % 2 ? cells : cells.reverse()));
-  }
-  const scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
-  return zigzag.map((i) => Math.min(255, Math.max(1, Math.floor((base[i] * scale + 50) / 100))));
 }
 
 test('first start stores the defaults and applies the main colour', async () => {
@@ -173,7 +135,7 @@ test('the logo: shrunk to 500 px at quality 0.85 on save; cancel, backdrop and a
     assert.equal(JSON.parse(await stored(page)).logoData, '', 'nothing is stored before the save');
     await clickSave(page);
     const logo = JSON.parse(await stored(page)).logoData;
-    const info = await jpegInfo(page, logo);
+    const info = await pictureInfo(page, logo);
     assert.deepEqual([info.prefix, info.width, info.height], ['data:image/jpeg;base64,', 500, 500]);
     assert.deepEqual(info.table, lumaTable(85));
 
