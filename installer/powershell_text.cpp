@@ -14,23 +14,28 @@ std::string quoted_for_powershell(std::string_view text) {
     return quoted;
 }
 
+namespace {
+// One shortcut named "Lumo Price Manager.lnk" in a special folder; the shell
+// object $w is created once before the first.
+std::string one_shortcut(std::string_view folder_var, std::string_view special_folder, std::string_view link_var,
+                         const std::string& target, const std::string& folder) {
+    std::string part;
+    part += "$"; part += folder_var; part += "=[Environment]::GetFolderPath('"; part += special_folder; part += "');";
+    part += "$"; part += link_var; part += "=$w.CreateShortcut((Join-Path $"; part += folder_var;
+    part += " 'Lumo Price Manager.lnk'));";
+    part += "$"; part += link_var; part += ".TargetPath="; part += target; part += ";";
+    part += "$"; part += link_var; part += ".WorkingDirectory="; part += folder; part += ";";
+    part += "$"; part += link_var; part += ".Description='Lumo Price Manager';";
+    part += "$"; part += link_var; part += ".Save();";
+    return part;
+}
+}  // namespace
+
 std::string shortcut_command(std::string_view executable_path, std::string_view install_folder) {
     const std::string target = quoted_for_powershell(executable_path);
     const std::string folder = quoted_for_powershell(install_folder);
-    std::string command;
-    command += "$w=New-Object -ComObject WScript.Shell;$d=[Environment]::GetFolderPath('Desktop');"
-               "$s=$w.CreateShortcut((Join-Path $d 'Lumo Price Manager.lnk'));$s.TargetPath=";
-    command += target;
-    command += ";$s.WorkingDirectory=";
-    command += folder;
-    command += ";$s.Description='Lumo Price Manager';$s.Save();";
-    command += "$m=[Environment]::GetFolderPath('Programs');"
-               "$s2=$w.CreateShortcut((Join-Path $m 'Lumo Price Manager.lnk'));$s2.TargetPath=";
-    command += target;
-    command += ";$s2.WorkingDirectory=";
-    command += folder;
-    command += ";$s2.Description='Lumo Price Manager';$s2.Save();";
-    return command;
+    return "$w=New-Object -ComObject WScript.Shell;" + one_shortcut("d", "Desktop", "s", target, folder) +
+           one_shortcut("m", "Programs", "s2", target, folder);
 }
 
 std::string success_message(std::string_view install_folder) {
