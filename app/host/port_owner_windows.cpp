@@ -28,13 +28,9 @@ std::vector<unsigned char> tokenInformation(TOKEN_INFORMATION_CLASS kind) {
   return data;
 }
 
-// The user itself, or the owner this user's new objects get (which differs
-// when the user runs as an administrator).
 bool isThisUser(PSID sid) {
   const auto user = tokenInformation(TokenUser);
-  const auto owner = tokenInformation(TokenOwner);
-  return (!user.empty() && EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) ||
-         (!owner.empty() && EqualSid(sid, reinterpret_cast<const TOKEN_OWNER*>(owner.data())->Owner));
+  return !user.empty() && EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
 }
 
 bool ownedByThisUser(HANDLE object) {
@@ -69,8 +65,24 @@ bool holderIsOwnHostNow(unsigned short) {
 }
 
 void markRunningHost() {
+  // Owner and only grantee: this user, said outright (an object made with
+  // the defaults may carry no owner at all, as under Wine).
+  const auto user = tokenInformation(TokenUser);
+  if (user.empty()) return;
+  const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+  const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+  std::vector<unsigned char> acl(aclSize);
+  SECURITY_DESCRIPTOR descriptor;
+  if (!InitializeAcl(reinterpret_cast<ACL*>(acl.data()), aclSize, ACL_REVISION) ||
+      !AddAccessAllowedAce(reinterpret_cast<ACL*>(acl.data()), ACL_REVISION, EVENT_ALL_ACCESS, sid) ||
+      !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorOwner(&descriptor, sid, FALSE) ||
+      !SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<ACL*>(acl.data()), FALSE)) {
+    return;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
   // Never closed: the mark goes when the process goes.
-  CreateEventW(nullptr, TRUE, FALSE, kHostMark);
+  CreateEventW(&attributes, TRUE, FALSE, kHostMark);
 }
 
 void reportPortTaken() {

@@ -81,13 +81,14 @@ TEST_F(Robustness, BodyThatFallsSilentIsGivenUpWhileOneThatKeepsComingIsRead) {
   net::io_context ioc;
   auto silent = connectToHost(ioc);
   net::write(silent, net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabcde")));
-  // A host that never gives up must fail this test, not hang it.
-  const timeval patience{20, 0};
-  ::setsockopt(silent.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   const auto lastByte = std::chrono::steady_clock::now();
   auto given = std::async(std::launch::async, [&] {
-    const std::string answer = readUntilClosed(silent);
-    return std::make_pair(answer, std::chrono::steady_clock::now() - lastByte);
+    // A host that never gives up must fail this test, not hang it.
+    std::string answer;
+    bool closed = false;
+    net::async_read(silent, net::dynamic_buffer(answer), [&](boost::system::error_code, std::size_t) { closed = true; });
+    ioc.run_for(20s);
+    return std::make_tuple(closed, answer, std::chrono::steady_clock::now() - lastByte);
   });
   // Moving: one byte every 3 seconds, longer in all than the silence allowed.
   auto moving = connectToHost(ioc);
@@ -103,8 +104,9 @@ TEST_F(Robustness, BodyThatFallsSilentIsGivenUpWhileOneThatKeepsComingIsRead) {
   EXPECT_EQ(parser.get().result_int(), 200);
   EXPECT_EQ(parser.get().body(), readFile(LUMO_PAGE_FILE));
 
-  const auto [answer, waited] = given.get();
-  EXPECT_EQ(answer, "");
+  const auto [closed, answer, waited] = given.get();
+  EXPECT_TRUE(closed);
+  if (closed) EXPECT_EQ(answer, "");
   EXPECT_GE(waited, 9s);
   EXPECT_LT(waited, 13s);
   expectStillServing();

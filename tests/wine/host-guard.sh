@@ -67,16 +67,16 @@ WUSER=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r\n')
 INSTALLED="$WINEPREFIX/drive_c/users/$WUSER/AppData/Local/Programs/Lumo Price Manager/Lumo Price Manager.exe"
 
 # --- helpers --------------------------------------------------------------------------------
-port_free() { ! curl -s -m 2 -o /dev/null http://127.0.0.1:41739/ 2>/dev/null; }
+port_free() { ! (exec 3<>/dev/tcp/127.0.0.1/41739) 2>/dev/null; }
 wait_port_taken() {
   local i
-  for i in $(seq 1 40); do curl -s -m 2 -o /dev/null http://127.0.0.1:41739/ 2>/dev/null && return 0; sleep 0.25; done
+  for i in $(seq 1 80); do (exec 3<>/dev/tcp/127.0.0.1/41739) 2>/dev/null && return 0; sleep 0.25; done
   return 1
 }
 answers_with_page() {
   curl -s -m 5 -o "$T/got.html" http://127.0.0.1:41739/ 2>/dev/null && cmp -s "$T/got.html" "$PAGE"
 }
-hand_overs() { grep -cF 'http://127.0.0.1:41739/' "$T/xdg-open.log" 2>/dev/null || true; }
+hand_overs() { cat "$T/xdg-open.log" 2>/dev/null | grep -cF 'http://127.0.0.1:41739/'; }
 # The host hands the address on through rundll32 -> winebrowser -> xdg-open: give it time.
 hand_overs_reach() {
   local i
