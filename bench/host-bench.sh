@@ -2,7 +2,7 @@
 # Page host throughput and footprint, next to references measured in the same run:
 # nginx serving the same file (when installed) and, with LUMO_BENCH_REFERENCE=PATH, another
 # build of the host (say, of main) on the same load. Prints requests/s at 1 and 32
-# connections (10 s each), the host's resident memory idle and under load, time from start
+# connections (host and reference in turns, 3 rounds of 5 s), the host's resident memory idle and under load, time from start
 # to accepting, and the executable sizes. The load comes from wrk when installed, else from
 # bench/http-load.cpp (built here). Run as root after scripts/build.sh; it runs in its own
 # network namespace so nothing else may hold the ports.
@@ -17,7 +17,7 @@ host=build/native/app/lumo-price-manager
 reference=${LUMO_BENCH_REFERENCE:-}
 page=build/native/app/index.html
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; [ -f "$work/nginx.pid" ] && nginx -c "$work/nginx.conf" -s stop 2>/dev/null; rm -rf "$work"' EXIT
+trap 'status=$?; set +e; kill $(jobs -p) 2>/dev/null; [ -f "$work/nginx.pid" ] && nginx -c "$work/nginx.conf" -s stop 2>/dev/null; rm -rf "$work"; exit $status' EXIT
 chmod 755 "$work"
 mkdir -p "$work/bin" "$work/www"
 printf '#!/bin/sh\nexit 0\n' > "$work/bin/xdg-open"; chmod +x "$work/bin/xdg-open"
@@ -26,11 +26,11 @@ export PATH="$work/bin:$PATH"
 
 if command -v wrk >/dev/null; then
   loader="wrk"
-  rps() { wrk -t "$(( $2 < 2 ? 1 : 2 ))" -c "$2" -d 10s "http://127.0.0.1:$1/" | awk '/Requests\/sec/ {print $2}'; }
+  rps() { wrk -t "$(( $2 < 2 ? 1 : 2 ))" -c "$2" -d "${3:-10}s" "http://127.0.0.1:$1/" | awk '/Requests\/sec/ {print $2}'; }
 else
   loader="bench/http-load.cpp"
   g++ -O2 -std=c++20 -pthread bench/http-load.cpp -o "$work/http-load"
-  rps() { "$work/http-load" "$1" "$2" 10 | awk '{print $1}'; }
+  rps() { "$work/http-load" "$1" "$2" "${3:-10}" | awk '{print $1}'; }
 fi
 echo "== load from $loader"
 
@@ -81,19 +81,28 @@ NGINX
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a/b}'; }
+# Host and reference take turns, three rounds of 5 s each; the median of each is shown, so
+# that a burst of other load on the machine does not fall on one of them alone.
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for c in 1 32; do
-  start_server "$host"
-  [ "$c" = 1 ] && { sleep 0.5; echo "== host resident memory idle: $(rss_kb $server) kB"; }
-  curl -sf http://127.0.0.1:41739/ | cmp - "$page"
-  h=$(rps 41739 $c)
-  [ "$c" = 32 ] && echo "== host resident memory right after load: $(rss_kb $server) kB"
-  stop_server
-  line="== $c connection(s): host $h req/s"
-  if [ -n "$reference" ]; then
-    start_server "$reference"
-    r=$(rps 41739 $c)
+  hs=() rs=()
+  for round in 1 2 3; do
+    start_server "$host"
+    [ "$c$round" = 11 ] && { sleep 0.5; echo "== host resident memory idle: $(rss_kb $server) kB"; curl -sf http://127.0.0.1:41739/ | cmp - "$page"; }
+    hs+=("$(rps 41739 $c 5)")
+    [ "$c$round" = 321 ] && echo "== host resident memory right after load: $(rss_kb $server) kB"
     stop_server
-    line+=", reference host $r req/s (host/reference $(ratio "$h" "$r"))"
+    if [ -n "$reference" ]; then
+      start_server "$reference"
+      rs+=("$(rps 41739 $c 5)")
+      stop_server
+    fi
+  done
+  h=$(median "${hs[@]}")
+  line="== $c connection(s): host $h req/s (rounds ${hs[*]})"
+  if [ -n "$reference" ]; then
+    r=$(median "${rs[@]}")
+    line+=", reference host $r req/s (rounds ${rs[*]}; host/reference $(ratio "$h" "$r"))"
   fi
   if [ "$have_nginx" = 1 ]; then
     n=$(rps 41740 $c)
