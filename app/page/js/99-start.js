@@ -10,3 +10,4 @@ function wireDialogBackdrops() {
 wireDialogBackdrops();
 initSettings();
 load().catch((err) => alert('خطا در اجرای برنامه: ' + err.name + ': ' + err.message));
+requestPersistentStorage();
