@@ -32,18 +32,97 @@ function jsonText(value) {
   return JSON.stringify(value, null, 2);
 }
 
+// ---- output in pieces ----
+
+// Generated text is collected in pieces of a few million characters, and each full piece is handed to
+// `pack` (which makes it a Blob or bytes) at once: the engine caps one string near 512 MB, and a catalogue
+// with pictures passes that. A piece never ends between the halves of a surrogate pair, so packing the
+// pieces one by one gives the same bytes as packing the whole text.
+const OUTPUT_PIECE_CHARS = 4 * 1024 * 1024;
+
+function pieceCollector(pack, pieceChars = OUTPUT_PIECE_CHARS) {
+  const packed = [];
+  let pending = [];
+  let pendingChars = 0;
+  function flush(last) {
+    let text = pending.join('');
+    let carry = '';
+    const end = text.charCodeAt(text.length - 1);
+    if (!last && end >= 0xD800 && end <= 0xDBFF) {
+      carry = text.slice(-1);
+      text = text.slice(0, -1);
+    }
+    if (text) packed.push(pack(text));
+    pending = carry ? [carry] : [];
+    pendingChars = carry.length;
+  }
+  return {
+    add(text) {
+      pending.push(text);
+      pendingChars += text.length;
+      if (pendingChars >= pieceChars) flush(false);
+    },
+    finish() {
+      flush(true);
+      return packed;
+    },
+  };
+}
+
 // ---- data backup ----
 
+// JSON.stringify output carries no raw line feed inside a string, so every line feed starts a line
+// that moves in with its value.
+function indentedJson(value, indent) {
+  const text = JSON.stringify(value, null, 2);
+  return text === undefined ? undefined : text.replaceAll('\n', '\n' + indent);
+}
+
+// A list member, one element at a time; what JSON leaves out of a list (undefined, functions) is null.
+function addJsonList(list, indent, add) {
+  if (list.length === 0) {
+    add('[]');
+    return;
+  }
+  const inner = indent + '  ';
+  for (let i = 0; i < list.length; i++) {
+    add((i ? ',\n' : '[\n') + inner + (indentedJson(list[i], inner) ?? 'null'));
+  }
+  add('\n' + indent + ']');
+}
+
+// The text JSON.stringify(object, null, 2) gives, member by member, each list member element by element,
+// so that no string ever holds more than one record.
+function addBackupJson(object, add) {
+  let members = 0;
+  for (const key of Object.keys(object)) {
+    const value = object[key];
+    const text = Array.isArray(value) ? null : indentedJson(value, '  ');
+    if (text === undefined) continue;
+    add((members ? ',\n  ' : '{\n  ') + JSON.stringify(key) + ': ');
+    if (text === null) addJsonList(value, '  ', add);
+    else add(text);
+    members += 1;
+  }
+  add(members ? '\n}' : '{}');
+}
+
 function exportBackup() {
-  const createdAt = new Date().toISOString();
-  const backup = {
-    app: BACKUP_APP_NAME,
-    version: BACKUP_FORMAT_VERSION,
-    createdAt,
-    products,
-  };
-  const blob = new Blob([jsonText(backup)], { type: 'application/json;charset=utf-8' });
-  startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+  try {
+    const createdAt = new Date().toISOString();
+    const backup = {
+      app: BACKUP_APP_NAME,
+      version: BACKUP_FORMAT_VERSION,
+      createdAt,
+      products,
+    };
+    const pieces = pieceCollector((text) => new Blob([text]));
+    addBackupJson(backup, pieces.add);
+    const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
+    startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+  } catch (err) {
+    alert("خطا در تهیه پشتیبان اطلاعات: " + messageOf(err));
+  }
 }
 
 // ---- restore ----
@@ -117,14 +196,49 @@ async function importBackup(event) {
 
 // ---- page backup ----
 
-function currentPageText() {
-  return '<!doctype html>\n' + document.documentElement.outerHTML;
+// A node's markup as the browser writes it inside its parent, for nodes other than elements.
+function childNodeMarkup(holder, node) {
+  holder.replaceChildren(node.cloneNode(false));
+  return holder.innerHTML;
+}
+
+// An element's outer markup in pieces: start tag, children one by one, end tag. The tags come from a
+// childless copy, so attributes are written exactly as the browser writes them; an element whose markup
+// cannot be split that way (no element inside, a template, a void or foreign-named element) is written whole.
+function addElementMarkup(element, add) {
+  if (!element.firstElementChild || element.localName === 'template') {
+    add(element.outerHTML);
+    return;
+  }
+  const bare = element.cloneNode(false);
+  const tags = bare.outerHTML;
+  const endTag = '</' + element.localName + '>';
+  if (!tags.endsWith(endTag)) {
+    add(element.outerHTML);
+    return;
+  }
+  add(tags.slice(0, -endTag.length));
+  for (let child = element.firstChild; child; child = child.nextSibling) {
+    if (child.nodeType === Node.ELEMENT_NODE) addElementMarkup(child, add);
+    else add(childNodeMarkup(bare, child));
+  }
+  add(endTag);
+}
+
+// The live page, with pictures drawn in its table, can pass the engine's longest string: it is written
+// element by element into UTF-8 pieces.
+function currentPageBytes() {
+  const encoder = new TextEncoder();
+  const pieces = pieceCollector((text) => encoder.encode(text));
+  pieces.add('<!doctype html>\n');
+  addElementMarkup(document.documentElement, pieces.add);
+  return pieces.finish();
 }
 
 function exportSourceBackup() {
   try {
     const blob = makeZip([
-      ['index.html', currentPageText()],
+      ['index.html', currentPageBytes()],
       [BACKUP_GUIDE_ENTRY, BACKUP_PAGE_GUIDE],
     ]);
     const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';
