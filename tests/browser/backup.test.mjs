@@ -468,7 +468,7 @@ describe('backups written in pieces', () => {
       const encoder = new TextEncoder();
       const whole = Array.from(encoder.encode(parts.join('')));
       return [1, 2, 3, 4, 5, 100].map((size) => {
-        const pieces = pieceCollector((text) => encoder.encode(text), size);
+        const pieces = pieceCollector((texts) => encoder.encode(texts.join('')), size);
         for (const part of parts) pieces.add(part);
         const packed = pieces.finish();
         return { size, count: packed.length, same: JSON.stringify(packed.flatMap((p) => Array.from(p))) === JSON.stringify(whole) };

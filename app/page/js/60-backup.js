@@ -34,30 +34,35 @@ function jsonText(value) {
 
 // ---- output in pieces ----
 
-// Generated text is collected in pieces of a few million characters, and each full piece is handed to
-// `pack` (which makes it a Blob or bytes) at once: the engine caps one string near 512 MB, and a catalogue
-// with pictures passes that. A piece never ends between the halves of a surrogate pair, so packing the
-// pieces one by one gives the same bytes as packing the whole text.
+// Generated text is collected in pieces of a few million characters, and each full piece (a list of
+// strings) is handed to `pack`, which makes it a Blob or bytes, at once: the engine caps one string near
+// 512 MB, and a catalogue with pictures passes that. A piece never ends between the halves of a surrogate
+// pair, so packing the pieces one by one gives the same bytes as packing the whole text.
 const OUTPUT_PIECE_CHARS = 4 * 1024 * 1024;
+
+function isHighSurrogate(code) {
+  return code >= 0xD800 && code <= 0xDBFF;
+}
 
 function pieceCollector(pack, pieceChars = OUTPUT_PIECE_CHARS) {
   const packed = [];
   let pending = [];
   let pendingChars = 0;
   function flush(last) {
-    let text = pending.join('');
-    let carry = '';
-    const end = text.charCodeAt(text.length - 1);
-    if (!last && end >= 0xD800 && end <= 0xDBFF) {
-      carry = text.slice(-1);
-      text = text.slice(0, -1);
+    const parts = pending;
+    pending = [];
+    pendingChars = 0;
+    const tail = parts[parts.length - 1];
+    if (!last && tail && isHighSurrogate(tail.charCodeAt(tail.length - 1))) {
+      parts[parts.length - 1] = tail.slice(0, -1);
+      pending = [tail.slice(-1)];
+      pendingChars = 1;
     }
-    if (text) packed.push(pack(text));
-    pending = carry ? [carry] : [];
-    pendingChars = carry.length;
+    if (parts.some((part) => part.length)) packed.push(pack(parts));
   }
   return {
     add(text) {
+      if (!text) return;
       pending.push(text);
       pendingChars += text.length;
       if (pendingChars >= pieceChars) flush(false);
@@ -71,40 +76,38 @@ function pieceCollector(pack, pieceChars = OUTPUT_PIECE_CHARS) {
 
 // ---- data backup ----
 
-// JSON.stringify output carries no raw line feed inside a string, so every line feed starts a line
-// that moves in with its value.
-function indentedJson(value, indent) {
-  const text = JSON.stringify(value, null, 2);
-  return text === undefined ? undefined : text.replaceAll('\n', '\n' + indent);
-}
-
-// A list member, one element at a time; what JSON leaves out of a list (undefined, functions) is null.
-function addJsonList(list, indent, add) {
-  if (list.length === 0) {
-    add('[]');
-    return;
-  }
-  const inner = indent + '  ';
-  for (let i = 0; i < list.length; i++) {
-    add((i ? ',\n' : '[\n') + inner + (indentedJson(list[i], inner) ?? 'null'));
-  }
-  add('\n' + indent + ']');
-}
-
-// The text JSON.stringify(object, null, 2) gives, member by member, each list member element by element,
-// so that no string ever holds more than one record.
+// The text JSON.stringify(object, null, 2) gives, written member by member and each list member element
+// by element, so that no string holds more than one record. Each value is written by JSON.stringify
+// itself, wrapped at the depth it has in the object and cut out again: indentation and what JSON makes of
+// odd values (a member left out, null for an undefined element) are exactly its own.
 function addBackupJson(object, add) {
   let members = 0;
   for (const key of Object.keys(object)) {
     const value = object[key];
-    const text = Array.isArray(value) ? null : indentedJson(value, '  ');
-    if (text === undefined) continue;
-    add((members ? ',\n  ' : '{\n  ') + JSON.stringify(key) + ': ');
-    if (text === null) addJsonList(value, '  ', add);
-    else add(text);
+    if (Array.isArray(value)) {
+      add((members ? ',\n  ' : '{\n  ') + JSON.stringify(key) + ': ');
+      addJsonListElements(value, add);
+    } else {
+      const wrapped = JSON.stringify({ [key]: value }, null, 2);
+      if (wrapped === '{}') continue;
+      add(members ? ',\n  ' : '{\n  ');
+      add(wrapped.slice(4, -2)); // without "{\n  " and "\n}"
+    }
     members += 1;
   }
   add(members ? '\n}' : '{}');
+}
+
+function addJsonListElements(list, add) {
+  if (list.length === 0) {
+    add('[]');
+    return;
+  }
+  for (let i = 0; i < list.length; i++) {
+    add(i ? ',\n    ' : '[\n    ');
+    add(JSON.stringify([[list[i]]], null, 2).slice(10, -6)); // without "[\n  [\n    " and "\n  ]\n]"
+  }
+  add('\n  ]');
 }
 
 function exportBackup() {
@@ -116,7 +119,7 @@ function exportBackup() {
       createdAt,
       products,
     };
-    const pieces = pieceCollector((text) => new Blob([text]));
+    const pieces = pieceCollector((parts) => new Blob(parts));
     addBackupJson(backup, pieces.add);
     const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
     startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
@@ -229,7 +232,7 @@ function addElementMarkup(element, add) {
 // element by element into UTF-8 pieces.
 function currentPageBytes() {
   const encoder = new TextEncoder();
-  const pieces = pieceCollector((text) => encoder.encode(text));
+  const pieces = pieceCollector((parts) => encoder.encode(parts.join('')));
   pieces.add('<!doctype html>\n');
   addElementMarkup(document.documentElement, pieces.add);
   return pieces.finish();
