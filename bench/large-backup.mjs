@@ -231,6 +231,8 @@ try {
   const fill = await measured(host.proc.pid, () => storeCatalogue(page, pictures));
   const count = await page.evaluate(() => products.length);
   console.log(`catalogue: ${count} products, pictures of ${Math.round(pictures[0].length / 1024)}-${Math.round(pictures.at(-1).length / 1024)} KB (data URL, ${DISTINCT_PICTURES} distinct), stored and reloaded in ${fill.ms} ms`);
+  const drawnRows = await page.evaluate(() => document.querySelectorAll('#tbody tr').length);
+  console.log(`after the start: ${drawnRows} table rows drawn, alerts ${JSON.stringify(page.dialogs)}`);
   console.log('figures: wall time, peak resident memory of all browser processes during the step');
 
   const oldData = await measured(host.proc.pid, () => oneString(page, 'data'));
