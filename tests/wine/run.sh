@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end under Wine: runs the real setup program in a private prefix, checks what it
 # installed, wrote and registered, installs again over the running copy, runs the
-# uninstaller script, and does it all again with a profile path full of cmd metacharacters.
-# Needs `cmake --build --preset windows` (and wine64). Prints "N passed, N failed" last.
+# uninstaller script, and does it all again with a profile path full of cmd metacharacters
+# and with a Persian one. Needs `cmake --build --preset windows`, wine64, localedef and root
+# (for a network namespace of its own). Prints "N passed, N failed" last; NOTE lines say
+# what this Wine does differently from Windows.
 set -u
 
 # The installed host listens on 127.0.0.1:41739, and Wine's sockets live in the wineserver's
