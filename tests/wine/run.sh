@@ -412,7 +412,7 @@ persian_profile() {
 if make_locale fa_IR && make_locale hi_IN; then
   persian_profile
 else
-  fail "Persian profile: locales fa_IR and hi_IN made with localedef"
+  fail "Persian profile: locales fa_IR and hi_IN made with localedef" "the Debian package locales holds their sources"
 fi
 
 # --- the install folder cannot be created ----------------------------------------------------------
