@@ -7,15 +7,17 @@
 # Needs `cmake --build --preset windows` (and wine64). Prints "N passed, N failed" last.
 set -u
 
-# The port is the point of the test: never run where something else may hold it.
-if [ "${LUMO_WINE_ISOLATED:-}" != 1 ]; then
-  if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
-    exec unshare -n env LUMO_WINE_ISOLATED=1 bash -c \
-      'ip link set lo up || { echo "FAIL loopback in a private network namespace"; echo "0 passed, 1 failed"; exit 1; }
-       exec bash "$0" "$@"' "$0" "$@"
-  fi
-  echo "FAIL a private network namespace (needs root and unshare)"; echo "0 passed, 1 failed"; exit 1
+# The port is the point of the test: never run where something else may hold it. Called from
+# tests/wine/run.sh it is already in a namespace of its own.
+refuse() { echo "FAIL $1"; echo "0 passed, 1 failed"; exit 1; }
+if [ -z "${LUMO_WINE_OUTER_NETNS:-}" ]; then
+  outer=$(readlink /proc/self/ns/net)
+  command -v unshare >/dev/null || refuse "network isolation: unshare is missing"
+  unshare -n true 2>/dev/null || refuse "network isolation: no private network namespace can be made here (run as root)"
+  exec unshare -n env LUMO_WINE_OUTER_NETNS="$outer" bash "$0" "$@"
 fi
+[ "$(readlink /proc/self/ns/net)" != "$LUMO_WINE_OUTER_NETNS" ] || refuse "network isolation: still in the outer namespace"
+ip link set lo up 2>/dev/null || refuse "network isolation: loopback cannot be brought up"
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 WIN="$ROOT/build/windows"
