@@ -121,8 +121,9 @@ rm -f "$T/rec"/*
 start_installed
 echo "   second start ended after $took s"
 check "second start ends with status 0" [ "$status" -eq 0 ]
-# Wine starts a process in about half a second of its own; the host adds its check.
-check "second start ends within 3 s" within 3
+# Wine takes half a second to two (on a busy machine) to start a process; the host adds
+# at most half a second of its own. A host that waited on its message box would never end.
+check "second start ends within 5 s" within 5
 check "second start handed the address to the browser" hand_overs_reach 2
 check "the first copy still runs" all_alive "$first"
 check "the first copy still serves the page" answers_with_page
@@ -149,7 +150,7 @@ for kind in windows linux; do
   start_installed
   echo "   start beside the $kind stranger ended after $took s"
   check "$kind stranger: start ends with status 0" [ "$status" -eq 0 ]
-  check "$kind stranger: start ends within 3 s" within 3
+  check "$kind stranger: start ends within 5 s" within 5
   check "$kind stranger: the user is told in a message box" message_box_recorded
   sleep 1
   check "$kind stranger: nothing handed to the browser" [ "$(hand_overs)" -eq "$before" ]
