@@ -3,7 +3,7 @@
 // escaping of record data.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openApp } from './harness.mjs';
+import { useHostAndBrowser, newContext, openApp, revealRow } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -357,6 +357,7 @@ test('description autosave', async (t) => {
 
   await t.test('continuous typing writes once, 450 ms after the last key; saved comes and goes', async () => {
     const before = await page.evaluate(() => document.getElementById('updated').textContent);
+    await revealRow(page, 3);
     for (const key of 'سلام ') {
       await box(page, 3).pressSequentially(key);
       await page.clock.runFor(300);
@@ -387,8 +388,10 @@ test('description autosave', async (t) => {
 
   await t.test('typing in two boxes in turn writes both records', async () => {
     await page.evaluate(() => { writes.length = 0; });
+    await revealRow(page, 4);
     await box(page, 4).pressSequentially('چهار');
     await page.clock.runFor(200);
+    await revealRow(page, 5);
     await box(page, 5).pressSequentially('پنج');
     await page.clock.runFor(300);
     assert.deepEqual(await writes(page), [[4, 'چهار']]);
@@ -401,6 +404,7 @@ test('description autosave', async (t) => {
 
   await t.test('a save pending when its record is deleted, or the list replaced, does not bring it back', async () => {
     await page.evaluate(() => { writes.length = 0; });
+    await revealRow(page, 6);
     await box(page, 6).pressSequentially('شش');
     await page.evaluate(async () => {
       products.splice(products.findIndex((p) => p.id === 6), 1);
@@ -408,6 +412,7 @@ test('description autosave', async (t) => {
       fillCats();
       apply();
     });
+    await revealRow(page, 7);
     await box(page, 7).pressSequentially('هفت');
     await page.evaluate(async () => {
       products = [];
@@ -434,6 +439,7 @@ test('description autosave: a failed write alerts and keeps the text', async () 
       return request;
     };
   });
+  await revealRow(page, 9);
   await box(page, 9).pressSequentially('متن ماندگار');
   await page.clock.runFor(450);
   await until(() => page.dialogs.length > 0);

@@ -131,11 +131,15 @@ function focusedRow(parts) {
   return row && row.parentElement === parts.body && tableWindow.drawnKeys.has(row) ? row : null;
 }
 
-// The part of the body that the box shows, in body coordinates.
+// The part of the body that the box shows, in body coordinates. A box holding
+// a short list is only as high as its rows: count on the height it may grow to.
 function shownSpan(parts) {
+  const { box } = parts;
   const headHeight = parts.head ? parts.head.offsetHeight : 0;
-  const top = Math.max(0, parts.box.scrollTop - headHeight);
-  return { headHeight, top, bottom: top + parts.box.clientHeight };
+  const top = Math.max(0, box.scrollTop - headHeight);
+  const limit = parseFloat(getComputedStyle(box).maxHeight);
+  const height = Math.max(box.clientHeight, Number.isFinite(limit) ? limit : window.innerHeight);
+  return { headHeight, top, bottom: top + height };
 }
 
 function rangeCovers(span, slack) {
