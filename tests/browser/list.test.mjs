@@ -127,6 +127,54 @@ test('sort orders, stable, and always drawn grouped by category', async () => {
   assert.equal((await drawnTable(view))[0].group, `${NO_CATEGORY} (۱ کالا)`);
 });
 
+// The sorted order and the search texts are kept between keystrokes; any
+// change to the records must still show at the next apply().
+test('kept sort order and search texts follow records changed in place, added, removed or replaced', async () => {
+  await openView();
+  const cases = [
+    { what: 'a name changed in place', change: () => { products[0].name = 'ی'; }, sortBy: 'name' },
+    { what: 'a category changed in place', change: () => { products[3].category = 'دسته الف'; }, sortBy: 'category' },
+    { what: 'a price changed in place', change: () => { products[1].price = 999; }, sortBy: 'priceAsc' },
+    { what: 'a price of odd text', change: () => { products[2].price = 'abc'; }, sortBy: 'priceDesc' },
+    { what: 'a save stamp', change: () => { products[5].updatedAt = '2030-01-01T00:00:00.000Z'; }, sortBy: 'updated' },
+    { what: 'a record added', change: () => { products.push({ id: 9, name: 'آآ', category: 'دسته الف', price: 1 }); }, sortBy: 'name' },
+    { what: 'a record removed', change: () => { products.splice(2, 1); }, sortBy: 'priceAsc' },
+    { what: 'the list replaced in another order', change: () => { products = [...products].reverse(); }, sortBy: 'updated' },
+  ];
+  for (const { what, change, sortBy } of cases) {
+    await show(view, SORT_FIXTURE, { sortBy });
+    const [got, expected] = await view.evaluate(([changeSource, order]) => {
+      (0, eval)(`(${changeSource})`)();
+      apply();
+      const text = (v) => (v === null || v === undefined ? '' : String(v));
+      const collator = new Intl.Collator('fa');
+      const price = (r) => Number(r.price) || 0;
+      const compare = {
+        name: (a, b) => collator.compare(text(a.name), text(b.name)),
+        category: (a, b) => collator.compare(text(a.category), text(b.category)) || collator.compare(text(a.name), text(b.name)),
+        priceAsc: (a, b) => price(a) - price(b),
+        priceDesc: (a, b) => price(b) - price(a),
+        updated: (a, b) => new Intl.Collator().compare(text(b.updatedAt), text(a.updatedAt)),
+      }[order];
+      return [filtered.map((r) => r.id), [...products].sort(compare).map((r) => r.id)];
+    }, [change.toString(), sortBy]);
+    assert.deepEqual(got, expected, what);
+  }
+  // A description typed in place is found by the next search.
+  await show(view, SEARCH_FIXTURE, { q: 'طلایی' });
+  assert.deepEqual(await shownIds(view), []);
+  await view.evaluate(() => { products[3].description = 'رنگ طلایی'; apply(); });
+  assert.deepEqual(await shownIds(view), [4]);
+  // A keystroke redraws at once: by the time the input event has been handled.
+  const atOnce = await view.evaluate(() => {
+    const q = document.getElementById('q');
+    q.value = 'samsung';
+    q.dispatchEvent(new Event('input'));
+    return [filtered.map((r) => r.id), document.querySelector('#tbody tr:not(.category-row) td.name').textContent];
+  });
+  assert.deepEqual(atOnce, [[1], 'Samsung Galaxy']);
+});
+
 test('the table: group headers, cells, links, counters, the empty row, one markup write', async () => {
   await openView();
   const records = [
