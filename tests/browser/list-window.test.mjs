@@ -467,9 +467,10 @@ test('odd records draw without an error, and 150,000 records draw and scroll', a
     assert.ok(isRun(step.rows), `rows at ${step.top}`);
   }
   assert.ok(sweep.seen[2].rows.includes(sweep.total - 1));
+  // 1499, 14990–14999 and 149900–149999.
   await show(page, undefined, { q: 'شماره 1499' });
-  assert.equal(await page.evaluate(() => filtered.length), 11);
-  assert.deepEqual(await page.evaluate(() => document.getElementById('count').textContent), '۱۱');
+  assert.equal(await page.evaluate(() => filtered.length), 111);
+  assert.deepEqual(await page.evaluate(() => document.getElementById('count').textContent), '۱۱۱');
   assert.deepEqual(page.errors.map(String), []);
   await context.close();
 });
