@@ -15,6 +15,9 @@
 import { startHost, launchBrowser, newContext, waitUntilLoaded, PAGE_URL } from '../tests/browser/harness.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 7);
+// Which figures to take, e.g. BENCH_PARTS=start,448,scroll (all when unset).
+const PARTS = process.env.BENCH_PARTS ? new Set(process.env.BENCH_PARTS.split(',')) : null;
+const wanted = (part) => !PARTS || PARTS.has(part);
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -237,11 +240,13 @@ async function keystrokesInPage([texts, runs]) {
   const work = [];
   const frame = [];
   let k = 0;
+  let shown = 0;
   for (let i = 0; i < runs; i++) {
     for (const sink of [work, frame]) {
       q.value = texts[k++ % texts.length];
       const start = performance.now();
       q.dispatchEvent(new Event('input', { bubbles: true }));
+      if (q.value) shown = filtered.length;
       if (sink === work) {
         void document.body.offsetHeight;
         sink.push(performance.now() - start);
@@ -251,7 +256,7 @@ async function keystrokesInPage([texts, runs]) {
       await pause();
     }
   }
-  return { work, frame, shown: filtered.length };
+  return { work, frame, shown };
 }
 
 async function keystrokeFigures(browser, label, count, pictures = 0, runs = RUNS) {
@@ -264,7 +269,7 @@ async function keystrokeFigures(browser, label, count, pictures = 0, runs = RUNS
     await context.close();
   }
   const [w, r] = KINDS.map((kind) => figures[kind]);
-  console.log(`\none keystroke, ${label} (${w.shown} shown after the letter... and back), median of ${w.work.length} each:`);
+  console.log(`\none keystroke, ${label} (a letter typed, ${w.shown} shown, then deleted again), median of ${w.work.length} each:`);
   console.log(`    input event to the end of layout         window ${ms(median(w.work))}   whole ${ms(median(r.work))}   ratio ${ratio(median(w.work), median(r.work))}`
     + `   (max ${ms(Math.max(...w.work)).trim()} / ${ms(Math.max(...r.work)).trim()})`);
   console.log(`    input event to the next frame's layout   window ${ms(median(w.frame))}   whole ${ms(median(r.frame))}   ratio ${ratio(median(w.frame), median(r.frame))}`);
@@ -358,15 +363,17 @@ const browser = await launchBrowser();
 try {
   console.log(`list view benchmark, headless Chromium ${browser.version()}, ${PAGE_URL}, ${RUNS} runs each`);
   console.log(`machine gauge (1e7-step script loop): ${ms(await machineGauge(browser)).trim()}`);
-  await firstStartFigures(browser);
-  await keystrokeFigures(browser, '448 products (the seed)', 0);
+  if (wanted('start')) await firstStartFigures(browser);
+  if (wanted('448')) await keystrokeFigures(browser, '448 products (the seed)', 0);
   const bigRuns = Math.min(RUNS, 3);
-  await keystrokeFigures(browser, '2,000 products, 500 with a 60 KB picture', 2000, 500, bigRuns);
-  await keystrokeFigures(browser, '5,000 products', 5000, 0, bigRuns);
-  await keystrokeFigures(browser, '20,000 products', 20000, 0, bigRuns);
-  await scrollFigures(browser, '20,000 products', 20000);
-  await scrollFigures(browser, '150,000 products (drawn window only: a whole table of this size takes minutes to draw)', 150000, ['window']);
-  await storeWriteFigures(browser);
+  if (wanted('2000')) await keystrokeFigures(browser, '2,000 products, 500 with a 60 KB picture', 2000, 500, bigRuns);
+  if (wanted('5000')) await keystrokeFigures(browser, '5,000 products', 5000, 0, bigRuns);
+  if (wanted('20000')) await keystrokeFigures(browser, '20,000 products', 20000, 0, bigRuns);
+  if (wanted('scroll')) {
+    await scrollFigures(browser, '20,000 products', 20000);
+    await scrollFigures(browser, '150,000 products (drawn window only: a whole table of this size takes minutes to draw)', 150000, ['window']);
+  }
+  if (wanted('store')) await storeWriteFigures(browser);
   console.log(`\nmachine gauge after the run: ${ms(await machineGauge(browser)).trim()}`);
 } finally {
   await browser.close();
