@@ -239,11 +239,12 @@ async function keystrokesInPage([texts, runs]) {
   const pause = () => new Promise((resolve) => setTimeout(resolve, 40));
   const work = [];
   const frame = [];
-  let k = 0;
   let shown = 0;
   for (let i = 0; i < runs; i++) {
-    for (const sink of [work, frame]) {
-      q.value = texts[k++ % texts.length];
+    // The letter typed, then deleted; each kind of figure gets each in turn.
+    const sinks = i % 2 ? [frame, work] : [work, frame];
+    for (const [k, sink] of sinks.entries()) {
+      q.value = texts[k];
       const start = performance.now();
       q.dispatchEvent(new Event('input', { bubbles: true }));
       if (q.value) shown = filtered.length;
