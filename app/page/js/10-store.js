@@ -398,6 +398,7 @@ function announceChange(ids) {
 }
 
 let pendingPull = null;
+let pullScheduled = false;
 let pullQueue = Promise.resolve();
 
 function openChangesChannel() {
@@ -406,16 +407,33 @@ function openChangesChannel() {
   changesChannel.onmessage = (event) => notePendingPull(event.data || {});
 }
 
-// Announcements that arrive close together are read in one go, in order.
+// Announcements that arrive close together are read in one go, in order; those that arrive
+// while this copy is still loading are read once it has loaded.
 function notePendingPull(message) {
-  const first = !pendingPull;
-  if (first) pendingPull = { all: false, ids: new Set() };
+  if (!pendingPull) pendingPull = { all: false, ids: new Set() };
   if (message.all || !Array.isArray(message.ids)) pendingPull.all = true;
   else for (const id of message.ids) pendingPull.ids.add(id);
-  if (first && storeLoaded) pullQueue = pullQueue.then(pullChanges);
+  schedulePull();
+}
+
+function schedulePull() {
+  if (pullScheduled || !pendingPull || !storeLoaded) return;
+  pullScheduled = true;
+  pullQueue = pullQueue.then(pullChanges);
+}
+
+// A read that failed is tried again with the next announcement.
+function keepForNextPull(pull) {
+  if (!pendingPull) {
+    pendingPull = pull;
+    return;
+  }
+  pendingPull.all = pendingPull.all || pull.all;
+  for (const id of pull.ids) pendingPull.ids.add(id);
 }
 
 async function pullChanges() {
+  pullScheduled = false;
   const pull = pendingPull;
   pendingPull = null;
   if (!pull) return;
@@ -433,6 +451,7 @@ async function pullChanges() {
     }
     refreshAfterSync();
   } catch (err) {
+    keepForNextPull(pull);
     alert(SYNC_FAILURE_PREFIX + messageOf(err));
   }
 }
@@ -482,5 +501,5 @@ async function load() {
   fillCats();
   apply();
   storeLoaded = true;
-  if (pendingPull) pullQueue = pullQueue.then(pullChanges);
+  schedulePull();
 }
