@@ -512,10 +512,12 @@ test('our own export imports back without harm', async () => {
   assert.deepEqual(await importFile(page, exported.bytes), [summary(0, before.length, categoryRows), report(0, 0, 0)]);
 
   const after = byId(await memory(page));
-  for (const old of before) {
+  // The workbook carries each link as the list view opens it, so that is what comes back.
+  const links = await page.evaluate((list) => list.map((p) => normalizedUrl(p.url)), before);
+  for (const [i, old] of before.entries()) {
     const now = after.get(old.id);
     assert.deepEqual([now.name, now.sku, now.price, now.status, now.stock, now.url],
-      [old.name, old.sku, old.price, old.status, old.stock, old.url], `record ${old.id}`);
+      [old.name, old.sku, old.price, old.status, old.stock, links[i]], `record ${old.id}`);
   }
   assert.equal([...after.values()].filter((p) => p.name === LINK_LABEL || p.url === LINK_LABEL).length, 0);
   assert.deepEqual(page.errors, []);
