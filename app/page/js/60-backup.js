@@ -137,13 +137,14 @@ function restoreListFrom(parsed) {
   return list;
 }
 
-// Ids become numbers; a missing, zero or non-numeric id takes the record's position
-// (counting from 1).
-function numberedRecords(list) {
+// Each element checked and brought to the shapes the page draws (refusing the whole file,
+// by position, before anything is written). Ids: a safe whole number from 1 up (or its
+// text) is kept; anything else (missing, 0, text, fractions, negatives, 2^53 and beyond)
+// takes the record's position, counting from 1.
+function restoredRecords(list) {
   return list.map((element, index) => {
-    const record = { ...element };
-    const asNumber = Number(element != null ? element.id : undefined);
-    record.id = asNumber ? asNumber : index + 1;
+    const record = fileRecordInShape(element, index + 1);
+    record.id = usableId(element.id) || index + 1;
     return record;
   });
 }
@@ -151,10 +152,10 @@ function numberedRecords(list) {
 // The store keys records by id, so a repeated id would silently drop a record. Each
 // later repeat gets a fresh id by the usual rule instead: the largest id so far plus 1.
 function withUniqueIds(records) {
-  let largest = records.reduce((max, r) => Math.max(max, r.id), 0);
+  const freeId = freeIds(records.map((r) => r.id));
   const seen = new Set();
   for (const record of records) {
-    if (seen.has(record.id)) record.id = ++largest;
+    if (seen.has(record.id)) record.id = freeId();
     seen.add(record.id);
   }
   return records;
@@ -174,24 +175,34 @@ async function replaceWholeCatalogue(records) {
   }
 }
 
-async function restoreCatalogue(records) {
+// Reads, checks and writes the file's records; fulfils once the store holds them and
+// rejects, with nothing written, on any failure. False when the user cancelled.
+async function restoreFromFile(file) {
+  const list = restoreListFrom(JSON.parse(await file.text()));
+  const records = withUniqueIds(restoredRecords(list));
+  if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return false;
   await replaceWholeCatalogue(records);
-  localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
-  fillCats();
-  apply();
+  return true;
 }
 
+// A failure is reported only while nothing is written; once the store holds the file's
+// records, the page shows them.
 async function importBackup(event) {
   const picker = event.target;
   const file = picker.files && picker.files[0];
   if (!file) return;
   try {
-    const list = restoreListFrom(JSON.parse(await file.text()));
-    if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return;
-    await restoreCatalogue(withUniqueIds(numberedRecords(list)));
+    let restored = false;
+    try {
+      restored = await restoreFromFile(file);
+    } catch (err) {
+      alert("خطا در بازیابی: " + messageOf(err));
+    }
+    if (!restored) return;
+    localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
+    fillCats();
+    apply();
     alert("بازیابی با موفقیت انجام شد.");
-  } catch (err) {
-    alert("خطا در بازیابی: " + messageOf(err));
   } finally {
     picker.value = '';
   }
