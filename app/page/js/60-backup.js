@@ -134,29 +134,72 @@ function exportSourceBackup() {
   }
 }
 
+// ---- JSON as Blob parts ----
+
+// Texts of about this many UTF-16 units are handed to the Blob at a time: large enough that the Blob
+// is not made of tens of thousands of tiny parts, small enough never to near the engine's string limit.
+const JSON_PART_UNITS = 1 << 20;
+
+// The text JSON.stringify(value, null, 2) gives for the object `value`, as Blob parts: the array
+// member `listKey` is written one element at a time, so the whole list is never one string (a
+// catalogue with pictures can be larger than the longest string the engine allows).
+function indentedJsonParts(value, listKey) {
+  const parts = [];
+  let pending = '{';
+  const add = (text) => {
+    pending += text;
+    if (pending.length >= JSON_PART_UNITS) {
+      parts.push(pending);
+      pending = '';
+    }
+  };
+  let first = true;
+  for (const [key, member] of Object.entries(value)) {
+    const lead = (first ? '\n  ' : ',\n  ') + JSON.stringify(key) + ': ';
+    if (key === listKey && Array.isArray(member) && member.length) {
+      add(lead + '[');
+      member.forEach((element, i) => {
+        const text = JSON.stringify(element, null, 2) ?? 'null';
+        add((i ? ',\n    ' : '\n    ') + text.replace(/\n/g, '\n    '));
+      });
+      add('\n  ]');
+    } else {
+      const text = JSON.stringify(member, null, 2);
+      if (text === undefined) continue;
+      add(lead + text.replace(/\n/g, '\n  '));
+    }
+    first = false;
+  }
+  parts.push(pending + (first ? '}' : '\n}'));
+  return parts;
+}
+
 // ---- export package ----
 
-function packageBackupText() {
-  return jsonText({
+const PACKAGE_FAILURE_PREFIX = "خطا در ساخت بسته خروجی: ";
+
+function packageBackupParts() {
+  return indentedJsonParts({
     version: PACKAGE_FORMAT_VERSION,
     settings: appSettings,
     products,
     adText: closingNoteText(),
-  });
+  }, 'products');
 }
 
-// Builds every text before the first await so the package is one consistent moment.
+// Every text is taken before the first await, so the package is one consistent moment.
 async function exportAllPackage() {
   try {
     const listNumber = String(appSettings.listNumber);
-    const zip = new JSZip();
-    zip.file('catalog-' + listNumber + '.html', catalogHtml({ interactive: true }));
-    zip.file('backup.json', packageBackupText());
-    zip.file(BACKUP_GUIDE_ENTRY, BACKUP_PACKAGE_GUIDE);
-    const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' });
+    const entries = [
+      ['catalog-' + listNumber + '.html', [catalogHtml({ interactive: true })]],
+      ['backup.json', packageBackupParts()],
+      [BACKUP_GUIDE_ENTRY, [BACKUP_PACKAGE_GUIDE]],
+    ];
+    const blob = await makeDeflatedZip(entries, new Date());
     startDownload(blob, 'zezizuda-package-' + listNumber + '.zip', 2000);
   } catch (err) {
-    // A failed package simply starts no download.
+    alert(PACKAGE_FAILURE_PREFIX + messageOf(err));
   }
 }
 
