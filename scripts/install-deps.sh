@@ -18,7 +18,7 @@ if ! $run_only; then
     chromium fonts-noto-core fonts-dejavu-core
     wine wine64
     python3-openpyxl libreoffice-calc-nogui
-    unzip poppler-utils curl iproute2
+    unzip poppler-utils curl iproute2 locales
   )
 fi
 

@@ -460,3 +460,50 @@ test('stored values appear as text in both forms and never run', async () => {
   assert.equal(await page.evaluate(() => window.__hit === 1), false);
   await context.close();
 });
+
+// Price lines, badges and the page width of the downloaded catalogue as laid out now.
+function phoneLayout(doc) {
+  return doc.evaluate(() => {
+    const inside = (inner, outer) => inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5;
+    const textBox = (node) => { const r = document.createRange(); r.selectNodeContents(node); return r.getBoundingClientRect(); };
+    const cells = [...document.querySelectorAll('tr.item')].map((row) => row.querySelector('td.prices'));
+    const cutLines = cells.flatMap((td) => [...td.children].filter((line) => !inside(textBox(line), td.getBoundingClientRect())
+      || line.scrollWidth > line.clientWidth).map((line) => line.textContent));
+    const cutCells = cells.filter((td) => td.scrollWidth > td.clientWidth).length;
+    const badges = [...document.querySelectorAll('tr.item .badge')];
+    const outBadges = badges.filter((b) => !inside(b.getBoundingClientRect(), b.closest('td').getBoundingClientRect())).length;
+    return { lines: cells.reduce((n, td) => n + td.children.length, 0), cutLines, cutCells, badges: badges.length, outBadges,
+      sideways: document.documentElement.scrollWidth > window.innerWidth,
+      priceSize: getComputedStyle(cells[0]).fontSize, labelSize: getComputedStyle(cells[0].querySelector('b')).fontSize };
+  });
+}
+
+test('on a phone every price line and badge shows whole, without sideways scrolling; wide screens keep their sizes', async () => {
+  const big = 9876543210;
+  const longPrices = [1, 2, 3].map((id) => product(id, { name: `Item ${id}`, category: 'Long', status: id % 2 ? T.available : T.unavailable,
+    price: big, discountPrice: big, purchasePrice: big, wholesalePrice: big, consumerPrice: big }));
+  const cases = [
+    { what: 'the seed, default prices', state: null, lines: 448 },
+    { what: 'ten-digit prices, every price line', state: { list: longPrices, settings: { priceMode: 'all' } }, lines: 15 },
+  ];
+  for (const { what, state, lines } of cases) {
+    const context = await newContext(env.browser);
+    const page = await openApp(context);
+    if (state) await page.evaluate(setState, { note: '', onlyAvailable: false, ...state });
+    const { doc } = await downloadCatalog(page);
+    for (const width of [360, 390, 414]) {
+      await doc.setViewportSize({ width, height: 800 });
+      const seen = await phoneLayout(doc);
+      assert.equal(seen.lines, lines, `${what} at ${width}px: price lines`);
+      assert.deepEqual({ cutLines: seen.cutLines, cutCells: seen.cutCells, outBadges: seen.outBadges, sideways: seen.sideways },
+        { cutLines: [], cutCells: 0, outBadges: 0, sideways: false }, `${what} at ${width}px`);
+      assert.ok(seen.badges > 0);
+      if (width === 390 && !state) await doc.screenshot({ path: artifactPath('catalog-phone-390.png') });
+    }
+    await doc.setViewportSize({ width: 1366, height: 800 });
+    const wide = await phoneLayout(doc);
+    assert.deepEqual([wide.priceSize, wide.labelSize], ['17px', '15px'], `${what} at 1366px`);
+    assert.deepEqual(doc.errors.map(String), []);
+    await context.close();
+  }
+});

@@ -54,6 +54,8 @@ function catalogGroups(items) {
   return groups;
 }
 
+// On a phone the price column is only about 70 px wide: there each price label goes
+// above its number and the badges shrink, so that no price or status is cut off.
 function catalogStyle() {
   const a = esc(catalogAccent());
   return `@page{size:A4 portrait;margin:8mm}
@@ -102,9 +104,14 @@ tr.cat{break-after:avoid;page-break-after:avoid}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 }
 @media (max-width:700px){
-.page{margin:0;padding:6px}
+.page{margin:0;padding:6px;width:auto}
 .table{font-size:10px}
 .table img{width:48px;height:48px}
+.table th,.table td{padding:3px 2px}
+.prices{font-size:11px;line-height:1.5}
+.prices div{margin:2px 0}
+.prices b{display:block;font-size:10px;font-weight:normal}
+.badge{padding:2px 3px;font-size:8px}
 }`;
 }
 
