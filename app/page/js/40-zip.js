@@ -21,12 +21,29 @@ function crc32(bytes) {
   return (c ^ -1) >>> 0;
 }
 
-// An entry is a [name, text] pair; anything else is refused rather than written as an empty entry.
+// An entry is a [name, data] pair: the data a text, or a list of UTF-8 byte chunks for a text too long to be
+// one string (the page backup of a large catalogue). Anything else is refused rather than written empty.
 function zipEntryParts(entry) {
-  if (!Array.isArray(entry) || typeof entry[0] !== 'string' || typeof entry[1] !== 'string') {
-    throw new TypeError('ZIP entry must be a [name, text] pair of texts');
+  const data = Array.isArray(entry) ? entry[1] : undefined;
+  const isChunks = Array.isArray(data) && data.every((chunk) => ArrayBuffer.isView(chunk));
+  if (!Array.isArray(entry) || typeof entry[0] !== 'string' || (typeof data !== 'string' && !isChunks)) {
+    throw new TypeError('ZIP entry must be a [name, text] pair');
   }
   return entry;
+}
+
+function zipChunksLength(chunks) {
+  return chunks.reduce((sum, chunk) => sum + chunk.length, 0);
+}
+
+// Copies byte chunks into the archive at `at`; returns how many bytes they take.
+function writeZipChunks(out, at, chunks) {
+  let pos = at;
+  for (const chunk of chunks) {
+    out.set(chunk, pos);
+    pos += chunk.length;
+  }
+  return pos - at;
 }
 
 // The fields a local and a central header share, from "version needed to extract" on (26 bytes).
@@ -76,7 +93,9 @@ function storedZipFields(nameLength, crc, size) {
 // Room for the whole archive: a UTF-16 unit never takes more than three UTF-8 bytes; names appear twice.
 function zipSizeBound(entries) {
   let bound = 22;
-  for (const [name, text] of entries) bound += 30 + 46 + 6 * name.length + 3 * text.length;
+  for (const [name, text] of entries) {
+    bound += 30 + 46 + 6 * name.length + (typeof text === 'string' ? 3 * text.length : zipChunksLength(text));
+  }
   return bound;
 }
 
@@ -93,7 +112,9 @@ function makeZip(files) {
   for (const [name, text] of entries) {
     const nameLength = encoder.encodeInto(name, out.subarray(pos + 30)).written;
     const dataStart = pos + 30 + nameLength;
-    const size = encoder.encodeInto(text, out.subarray(dataStart)).written;
+    const size = typeof text === 'string'
+      ? encoder.encodeInto(text, out.subarray(dataStart)).written
+      : writeZipChunks(out, dataStart, text);
     const crc = crc32(out.subarray(dataStart, dataStart + size));
     const fields = storedZipFields(nameLength, crc, size);
     writeZipLocalHeader(view, pos, fields);
