@@ -264,27 +264,33 @@ function exportSourceBackup() {
 
 // ---- export package ----
 
-function packageBackupText() {
-  return jsonText({
+const PACKAGE_FAILURE_PREFIX = "خطا در ساخت بسته خروجی: ";
+
+// The package backup as Blobs of a few million characters each, written like the data backup.
+function packageBackupParts() {
+  const pieces = pieceCollector((parts) => new Blob(parts));
+  addBackupJson({
     version: PACKAGE_FORMAT_VERSION,
     settings: appSettings,
     products,
     adText: closingNoteText(),
-  });
+  }, pieces.add);
+  return pieces.finish();
 }
 
-// Builds every text before the first await so the package is one consistent moment.
+// Every text is taken before the first await, so the package is one consistent moment.
 async function exportAllPackage() {
   try {
     const listNumber = String(appSettings.listNumber);
-    const zip = new JSZip();
-    zip.file('catalog-' + listNumber + '.html', catalogHtml({ interactive: true }));
-    zip.file('backup.json', packageBackupText());
-    zip.file(BACKUP_GUIDE_ENTRY, BACKUP_PACKAGE_GUIDE);
-    const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' });
+    const entries = [
+      ['catalog-' + listNumber + '.html', [catalogHtml({ interactive: true })]],
+      ['backup.json', packageBackupParts()],
+      [BACKUP_GUIDE_ENTRY, [BACKUP_PACKAGE_GUIDE]],
+    ];
+    const blob = await makeDeflatedZip(entries, new Date());
     startDownload(blob, 'zezizuda-package-' + listNumber + '.zip', 2000);
   } catch (err) {
-    // A failed package simply starts no download.
+    alert(PACKAGE_FAILURE_PREFIX + messageOf(err));
   }
 }
 
