@@ -95,6 +95,7 @@ const REJECTED = [
   ['a bad escape in an element', String.raw`["\x"]`],
   ['a raw tab in a string', '["a\tb"]'],
   ['a non-JSON space after the list', '[1]\u00a0'],
+  ['a file ending in a cut character', Buffer.concat([Buffer.from('[1] '), Buffer.from([0xe2, 0x82])])],
   ['a non-JSON space in the list', '[\u00a0]'],
   ['single quotes', "['a']"],
   ['a bare word', 'products'],

@@ -133,7 +133,7 @@ function backupJsonScan() {
       // kept the last, which names its own list.
       for (const key of Object.keys(parsed)) {
         const value = parsed[key];
-        if (Array.isArray(value)) Object.defineProperty(parsed, key, { value: lists[value[0]] });
+        if (Array.isArray(value)) parsed[key] = lists[value[0]]; // an own __proto__ member is set, not the prototype
       }
     }
     return parsed;
