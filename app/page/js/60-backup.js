@@ -186,7 +186,7 @@ async function importBackup(event) {
   const file = picker.files && picker.files[0];
   if (!file) return;
   try {
-    const list = restoreListFrom(JSON.parse(await file.text()));
+    const list = restoreListFrom(await readBackupFile(file));
     if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return;
     await restoreCatalogue(withUniqueIds(numberedRecords(list)));
     alert("بازیابی با موفقیت انجام شد.");
