@@ -178,7 +178,7 @@ async function replaceWholeCatalogue(records) {
 // Reads, checks and writes the file's records; fulfils once the store holds them and
 // rejects, with nothing written, on any failure. False when the user cancelled.
 async function restoreFromFile(file) {
-  const list = restoreListFrom(JSON.parse(await file.text()));
+  const list = restoreListFrom(await readBackupFile(file));
   const records = withUniqueIds(restoredRecords(list));
   if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return false;
   await replaceWholeCatalogue(records);
