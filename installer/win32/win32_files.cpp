@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
-#include "wide_text.hpp"
 #include "win32_system.hpp"
+#include "winargs/wide_text.hpp"
 
 namespace installer {
+using winargs::to_utf8;
+using winargs::to_wide;
+
 namespace {
 
 bool is_folder(const std::wstring& path) {

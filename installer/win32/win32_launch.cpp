@@ -1,12 +1,14 @@
 // Starting external programs on Windows.
 #include <windows.h>
 
-#include "../command_line.hpp"
 #include "program_search.hpp"
-#include "wide_text.hpp"
 #include "win32_system.hpp"
+#include "winargs/command_line.hpp"
+#include "winargs/wide_text.hpp"
 
 namespace installer {
+using winargs::to_wide;
+
 namespace {
 
 // The null device, inheritable, for the started program's standard handles.
@@ -35,7 +37,7 @@ LaunchResult launch_program(const ProgramLaunch& program) {
     const std::optional<std::wstring> found = find_program(wide_program);
     if (!found) return {};
 
-    std::wstring line = to_wide(command_line(program.program, program.arguments));
+    std::wstring line = to_wide(winargs::command_line(program.program, program.arguments));
     const std::wstring folder = to_wide(program.working_folder);
     NullDevice null_device;
 

@@ -3,9 +3,9 @@
 // profile variables itself at start-up, so this is how the test chooses them.
 #include <windows.h>
 
-#include "win32/wide_text.hpp"
 #include "win32/win32_system.hpp"
 #include "wide_args.hpp"
+#include "winargs/wide_text.hpp"
 
 int main() {
     const std::vector<std::string> arguments = wide_arguments();
@@ -13,8 +13,8 @@ int main() {
     for (; i < arguments.size() && arguments[i] != "--"; ++i) {
         const std::size_t equals = arguments[i].find('=');
         if (equals == std::string::npos) return 120;
-        const std::wstring name = installer::to_wide(arguments[i].substr(0, equals));
-        const std::wstring value = installer::to_wide(arguments[i].substr(equals + 1));
+        const std::wstring name = winargs::to_wide(arguments[i].substr(0, equals));
+        const std::wstring value = winargs::to_wide(arguments[i].substr(equals + 1));
         SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
     }
     if (i + 1 >= arguments.size()) return 121;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "win32/wide_text.hpp"
 #include "win32/win32_system.hpp"
 #include "wide_args.hpp"
+#include "winargs/wide_text.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ void report(bool passed, const std::string& name, const std::string& detail = ""
 }
 
 std::string read_file(const std::string& path) {
-    std::ifstream file(installer::to_wide(path).c_str(), std::ios::binary);
+    std::ifstream file(winargs::to_wide(path).c_str(), std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -41,7 +41,7 @@ int run_child(const std::vector<std::string>& arguments) {
     if (arguments[1] == "cwd") {
         wchar_t folder[MAX_PATH];
         GetCurrentDirectoryW(MAX_PATH, folder);
-        content = installer::to_utf8(folder);
+        content = winargs::to_utf8(folder);
     } else {
         for (std::size_t i = 3; i < arguments.size(); ++i) content += arguments[i] + '\0';
     }
@@ -52,7 +52,7 @@ int run_child(const std::vector<std::string>& arguments) {
 std::string self_path() {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return installer::to_utf8(path);
+    return winargs::to_utf8(path);
 }
 
 void check_quoting_round_trip(const std::string& work) {
@@ -129,11 +129,11 @@ void check_files(const std::string& work) {
     const bool first = installer::write_whole_file(path, long_content, 0755);
     const bool second = installer::write_whole_file(path, std::string("short\0bytes", 11), 0755);
     report(first && second && read_file(path) == std::string("short\0bytes", 11), "a write replaces the whole file");
-    const DWORD attributes = GetFileAttributesW(installer::to_wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(winargs::to_wide(path).c_str());
     report(!(attributes & FILE_ATTRIBUTE_READONLY), "the written file is not read-only");
 
     // A file held open without sharing, as by a running program that was not ended.
-    HANDLE held = CreateFileW(installer::to_wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    HANDLE held = CreateFileW(winargs::to_wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     report(held != INVALID_HANDLE_VALUE && !installer::write_whole_file(path, "new", 0755),
            "a file in use cannot be replaced");
@@ -142,7 +142,7 @@ void check_files(const std::string& work) {
 
 void check_environment() {
     const std::string value = "C:\\Users\\\xd9\x85\xd9\x86 & 50%";
-    SetEnvironmentVariableW(L"LUMO_CHECK_VALUE", installer::to_wide(value).c_str());
+    SetEnvironmentVariableW(L"LUMO_CHECK_VALUE", winargs::to_wide(value).c_str());
     report(installer::environment_value("LUMO_CHECK_VALUE") == value, "environment value in UTF-8");
     SetEnvironmentVariableW(L"LUMO_CHECK_VALUE", nullptr);
     report(installer::environment_value("LUMO_CHECK_VALUE").empty(), "unset variable is empty");

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "win32/wide_text.hpp"
 #include "win32/win32_system.hpp"
 #include "wide_args.hpp"
+#include "winargs/wide_text.hpp"
 
 int main() {
     const std::string folder = installer::environment_value("LUMO_RECORD_DIR");
@@ -18,7 +18,7 @@ int main() {
         record += '\0';
     }
     for (int n = 1; n < 1000; ++n) {
-        const std::wstring path = installer::to_wide(folder + "\\call-" + std::to_string(n));
+        const std::wstring path = winargs::to_wide(folder + "\\call-" + std::to_string(n));
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) continue;
         DWORD written = 0;

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "win32/wide_text.hpp"
 #include "win32/win32_system.hpp"
+#include "winargs/wide_text.hpp"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::size_t skip_blanks(const std::wstring& line, std::size_t at) {
 
 void record(const std::wstring& line) {
     const std::string folder = installer::environment_value("LUMO_RECORD_DIR");
-    if (!folder.empty()) installer::write_whole_file(folder + "\\start-call", installer::to_utf8(line), 0644);
+    if (!folder.empty()) installer::write_whole_file(folder + "\\start-call", winargs::to_utf8(line), 0644);
 }
 
 }  // namespace

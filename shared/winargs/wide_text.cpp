@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace installer {
+namespace winargs {
 
 std::wstring to_wide(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -22,4 +22,4 @@ std::string to_utf8(std::wstring_view wide) {
     return utf8;
 }
 
-}  // namespace installer
+}  // namespace winargs

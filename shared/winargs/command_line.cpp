@@ -1,6 +1,6 @@
 #include "command_line.hpp"
 
-namespace installer {
+namespace winargs {
 
 std::string quoted_argument(std::string_view argument) {
     if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
@@ -35,4 +35,4 @@ std::string command_line(std::string_view program, const std::vector<std::string
     return line;
 }
 
-}  // namespace installer
+}  // namespace winargs

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "command_line.hpp"
+#include "winargs/command_line.hpp"
 
-using installer::command_line;
-using installer::quoted_argument;
+using winargs::command_line;
+using winargs::quoted_argument;
 
 TEST(CommandLine, QuotesOnlyWhatCommandLineToArgvWWouldSplitOrUnquote) {
     struct Case {
