@@ -29,6 +29,18 @@ std::string powershell(const std::string& command) {
     return "run powershell.exe [-NoProfile|-ExecutionPolicy|Bypass|-Command|" + command + "] wait hidden in=";
 }
 
+// Where a reg run's arguments hold the value's name and data: add KEY /v NAME /t REG_SZ /d DATA /f.
+constexpr std::size_t reg_value_name_at = 3;
+constexpr std::size_t reg_value_data_at = 7;
+
+// The data the sequence wrote into one value of the uninstall entry; "" when it wrote none.
+std::string registered_value(const RecordingPlatform& platform, const std::string& name) {
+    for (const installer::ProgramLaunch& launch : platform.launches)
+        if (launch.program == "reg" && launch.arguments.at(reg_value_name_at) == name)
+            return launch.arguments.at(reg_value_data_at);
+    return "";
+}
+
 std::string reg_add(const std::string& name, const std::string& data) {
     return "run reg [add|" + key + "|/v|" + name + "|/t|REG_SZ|/d|" + data + "|/f] wait shown in=";
 }
@@ -89,7 +101,7 @@ TEST(InstallSequence, InstallFolderFollowsTheEnvironment) {
         install(platform);
         ASSERT_FALSE(platform.calls.empty());
         EXPECT_EQ(platform.calls.front(), std::string("create folders ") + c.expected_folder + " 0755");
-        EXPECT_EQ(platform.launches.at(5).arguments.at(7), c.expected_folder) << "InstallLocation";
+        EXPECT_EQ(registered_value(platform, "InstallLocation"), c.expected_folder);
     }
 }
 
