@@ -8,8 +8,8 @@
 namespace installer {
 
 struct Hole {
-    std::string_view name;   // without the braces
-    std::string_view value;  // inserted as it is
+  std::string_view name;   // without the braces
+  std::string_view value;  // inserted as it is
 };
 
 // The template with each "{name}" of a listed hole replaced by its value. A value is never

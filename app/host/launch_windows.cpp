@@ -13,8 +13,8 @@ void startDetached(const std::string& program, const std::vector<std::string>& a
   PROCESS_INFORMATION pi{};
   // A console program (PowerShell) gets no console window; windows it opens
   // itself are shown as usual.
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                     &pi)) {
+  if (CreateProcessW(
+          nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }

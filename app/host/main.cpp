@@ -1,8 +1,8 @@
 // The page host: serves the embedded page on the loopback address and opens
 // it in the user's browser. A second start finds the port taken, opens the
 // browser only if the holder is this user's own host (else says so) and ends.
-#include <boost/asio/io_context.hpp>
 #include <algorithm>
+#include <boost/asio/io_context.hpp>
 #include <thread>
 
 #include "browser.hpp"

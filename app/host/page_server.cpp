@@ -85,8 +85,9 @@ class Connection : public TrackedConnection, public std::enable_shared_from_this
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(kBodyLimit);
     stream_.expires_after(kHeaderReadTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->onHead(ec);
+    });
   }
 
   void onHead(beast::error_code ec) {
@@ -100,8 +101,9 @@ class Connection : public TrackedConnection, public std::enable_shared_from_this
   // one that keeps coming, however slowly, is read to its end.
   void readBody() {
     stream_.expires_after(kBodyStallTimeout);
-    http::async_read_some(stream_, buffer_, *parser_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBodyPart(ec); });
+    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->onBodyPart(ec);
+    });
   }
 
   void onBodyPart(beast::error_code ec) {

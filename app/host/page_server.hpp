@@ -1,9 +1,9 @@
 #pragma once
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http.hpp>
-#include <atomic>
 #include <cstddef>
 
 #include "connection_registry.hpp"
