@@ -5,6 +5,7 @@
 #include "powershell_text.hpp"
 #include "uninstall_entry.hpp"
 #include "uninstall_script.hpp"
+#include "winargs/powershell.hpp"
 
 namespace installer {
 namespace {
@@ -39,8 +40,8 @@ void start_installed_program(Platform& platform, const std::string& executable_p
 
 void ps(Platform& platform, std::string_view command) {
   ProgramLaunch launch;
-  launch.program = "powershell.exe";
-  launch.arguments = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", std::string(command)};
+  launch.program = winargs::powershell_program;
+  launch.arguments = winargs::powershell_arguments(command);
   launch.hidden = true;
   platform.launch(launch);
 }

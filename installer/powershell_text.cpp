@@ -4,37 +4,11 @@
 
 #include "line_template.hpp"
 #include "names.hpp"
+#include "winargs/powershell.hpp"
 
 namespace installer {
-
-namespace {
-// PowerShell closes a single-quoted string on the apostrophe and on each of the
-// typographic single quotes U+2018 to U+201B (UTF-8 E2 80 98 to E2 80 9B); doubling a
-// quote character keeps it as one literal character.
-std::size_t quote_length_at(std::string_view text, std::size_t at) {
-  if (text[at] == '\'') return 1;
-  if (at + 2 >= text.size()) return 0;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const bool typographic = byte(0) == 0xE2 && byte(1) == 0x80 && byte(2) >= 0x98 && byte(2) <= 0x9B;
-  return typographic ? 3 : 0;
-}
-}  // namespace
-
-std::string quoted_for_powershell(std::string_view text) {
-  std::string quoted = "'";
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t quote = quote_length_at(text, at);
-    if (quote > 0) {
-      quoted.append(text.substr(at, quote));
-      quoted.append(text.substr(at, quote));
-      at += quote;
-    } else {
-      quoted += text[at++];
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
+using winargs::message_box_command;
+using winargs::quoted_for_powershell;
 
 namespace {
 
@@ -49,12 +23,6 @@ constexpr std::string_view shortcut_statements[] = {
     "{link}.WorkingDirectory={working_folder};",
     "{link}.Description={description};",
     "{link}.Save();",
-};
-
-// WPF's message box; {arguments} are single-quoted strings separated by commas.
-constexpr std::string_view message_box_statements[] = {
-    "Add-Type -AssemblyName PresentationFramework; ",
-    "[System.Windows.MessageBox]::Show({arguments})",
 };
 
 // The success text, one template a line; the lines are joined by LF.
@@ -89,12 +57,6 @@ std::string shortcut_text(const ShortcutPlace& place, std::string_view target, s
   return text;
 }
 
-std::string message_box_command(std::string_view arguments) {
-  std::string command;
-  for (std::string_view statement : message_box_statements) command += filled(statement, {{"arguments", arguments}});
-  return command;
-}
-
 }  // namespace
 
 std::string shortcut_command(std::string_view executable_path, std::string_view install_folder) {
@@ -114,10 +76,9 @@ std::string success_message(std::string_view install_folder) {
 }
 
 std::string success_command(std::string_view install_folder) {
-  return message_box_command(quoted_for_powershell(success_message(install_folder)) + "," +
-                             quoted_for_powershell(setup_title));
+  return message_box_command({success_message(install_folder), setup_title});
 }
 
-std::string folder_error_command() { return message_box_command(quoted_for_powershell("خطا در ساخت پوشه نصب.")); }
+std::string folder_error_command() { return message_box_command({"خطا در ساخت پوشه نصب."}); }
 
 }  // namespace installer

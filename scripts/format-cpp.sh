@@ -4,7 +4,7 @@
 # otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files -- '*.cpp' '*.hpp' | grep -E '^(app|installer|shared|tests|bench)/')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.hpp' | grep -E '^(app|installer|shared|tests|bench)/')
 if [ "${1:-}" = --check ]; then
   clang-format --dry-run -Werror "${files[@]}"
 else
