@@ -37,13 +37,12 @@ void start_installed_program(Platform& platform, const std::string& executable_p
 
 }  // namespace
 
-bool ps(Platform& platform, std::string_view command) {
+void ps(Platform& platform, std::string_view command) {
     ProgramLaunch launch;
     launch.program = "powershell.exe";
     launch.arguments = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", std::string(command)};
     launch.hidden = true;
-    const LaunchResult result = platform.launch(launch);
-    return result.started && result.exit_code == 0;
+    platform.launch(launch);
 }
 
 std::string install_folder_path(Platform& platform) {

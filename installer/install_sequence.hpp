@@ -9,9 +9,10 @@
 
 namespace installer {
 
-// Runs PowerShell hidden on one command text and waits for it. True when it ran and
-// ended with exit status 0.
-bool ps(Platform& platform, std::string_view command);
+// Runs PowerShell hidden on one command text and waits for it. It reports nothing: what
+// PowerShell does (missing, failing, the message box closed) changes no later step, so
+// no caller has a use for an outcome.
+void ps(Platform& platform, std::string_view command);
 
 // The install folder: LOCALAPPDATA (or USERPROFILE itself when that is empty), then
 // "Programs", then the product name.

@@ -14,6 +14,9 @@ inline constexpr std::string_view setup_title = "Lumo Price Manager Setup";
 
 inline constexpr std::string_view uninstall_key =
     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\LumoPriceManager";
+// The version the list of installed programs shows. It is deliberately not the page's
+// own "1.0.5" (header, backups, package): the two numbers are kept apart on purpose, so
+// do not align one with the other.
 inline constexpr std::string_view display_version = "1.5.0";
 inline constexpr std::string_view publisher = "Lumo Software";
 

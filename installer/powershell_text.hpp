@@ -6,7 +6,8 @@
 
 namespace installer {
 
-// Encloses text in single quotes with every single quote inside doubled.
+// Encloses text in single quotes with every quote character inside doubled: the
+// apostrophe and the typographic single quotes U+2018 to U+201B.
 std::string quoted_for_powershell(std::string_view text);
 
 // Creates the desktop and Start-menu shell links to the installed executable.

@@ -3,8 +3,12 @@
 namespace installer {
 namespace {
 
+// chcp 65001 makes cmd read the lines after it as UTF-8, the encoding the script is
+// written in; otherwise a profile path outside ASCII is read in the console's OEM code
+// page and the del and rmdir lines miss their targets.
 constexpr std::string_view text_a =
     "@echo off\r\n"
+    "chcp 65001>nul\r\n"
     "taskkill /F /IM \"Lumo Price Manager.exe\" >nul 2>nul\r\n"
     "del /Q \"";
 constexpr std::string_view text_b =

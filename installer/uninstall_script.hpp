@@ -16,7 +16,7 @@ std::string escaped_for_quoted_batch_text(std::string_view path);
 // batch file and caret-escaped for the second interpreter, which does not know "%%".
 std::string escaped_for_nested_unquoted_text(std::string_view path);
 
-// The seven CR LF lines of the uninstaller script, UTF-8 without byte-order mark.
+// The eight CR LF lines of the uninstaller script, UTF-8 without byte-order mark.
 std::string uninstall_script_text(std::string_view desktop_shortcut_path,
                                   std::string_view start_menu_shortcut_path,
                                   std::string_view install_folder);

@@ -10,7 +10,7 @@ packages=(
   chromium fonts-noto-core fonts-dejavu-core
   wine wine64
   python3-openpyxl libreoffice-calc-nogui
-  unzip poppler-utils curl iproute2 xdg-utils
+  unzip poppler-utils curl iproute2 xdg-utils locales
 )
 
 # A node that came with the machine (not from Debian) is fine as it is.

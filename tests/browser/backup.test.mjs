@@ -450,3 +450,147 @@ describe('reset', () => {
     await assertCatalogueIs(page, CATALOGUE);
   }));
 });
+
+// Both backups are written in pieces so that a large catalogue with pictures never has to be one string;
+// the files must stay byte for byte what one string would have given.
+describe('backups written in pieces', () => {
+  const BACKUP_ERROR = 'خطا در تهیه پشتیبان اطلاعات: ';
+  // Captures the Blob of every download the page starts.
+  const captureBlobs = (page) => page.evaluate(() => {
+    window.__blobs = [];
+    const make = URL.createObjectURL;
+    URL.createObjectURL = (blob) => { window.__blobs.push(blob); return make(blob); };
+  });
+
+  test('pieces end on whole characters: packed one by one they give the bytes of the whole text', () => withApp(async (page) => {
+    const results = await page.evaluate(() => {
+      const parts = ['ab\ud83d', '\ude00c', '\ud83d', '\ude00', 'x'.repeat(7), '\ud83d\ude00\ud83d', '\ude00', 'end\ud800'];
+      const encoder = new TextEncoder();
+      const whole = Array.from(encoder.encode(parts.join('')));
+      return [1, 2, 3, 4, 5, 100].map((size) => {
+        const pieces = pieceCollector((texts) => encoder.encode(texts.join('')), size);
+        for (const part of parts) pieces.add(part);
+        const packed = pieces.finish();
+        return { size, count: packed.length, same: JSON.stringify(packed.flatMap((p) => Array.from(p))) === JSON.stringify(whole) };
+      });
+    });
+    for (const r of results) assert.ok(r.same, `piece size ${r.size}`);
+    assert.ok(results[0].count > 5, 'small pieces really split the text');
+  }));
+
+  test('the data backup is exactly JSON.stringify(backup, null, 2) for odd and large catalogues', () => withApp(async (page) => {
+    await page.clock.setFixedTime(new Date(LATE_EVENING_UTC));
+    await captureBlobs(page);
+    const results = await page.evaluate(async () => {
+      const odd = {
+        id: 1, name: 'two\nlines "quoted" \\ back\tslash', nested: { a: [], b: {}, c: [1, [2, [3, []]]], d: null },
+        dropped: undefined, method() {}, negativeZero: -0, nan: NaN, infinite: -Infinity, when: new Date(0),
+        'key "q"\n': '\u2028\u2029\ud83d\ude00 lone \ud800 end \udc00', persian: 'لامپ ۱۲ وات',
+      };
+      const sparse = [{ id: 1 }];
+      sparse[3] = { id: 4 };
+      const catalogues = {
+        empty: [],
+        one: [{ id: 1, name: 'x' }],
+        odd: [odd, null, undefined, () => 1, Symbol('s'), 'text', 42, true, [], {}, [[]], [odd]],
+        sparse,
+        // Over two pieces, each record's picture ending in a character outside the basic plane.
+        large: Array.from({ length: 30 }, (_, i) => ({ id: i + 1, imageData: 'data:image/jpeg;base64,' + String.fromCharCode(65 + i).repeat(300000) + '\ud83d\ude00' })),
+      };
+      const encoder = new TextEncoder();
+      const out = [];
+      for (const [name, list] of Object.entries(catalogues)) {
+        products = list;
+        const seen = window.__blobs.length;
+        exportBackup();
+        const blob = window.__blobs[seen];
+        const expected = encoder.encode(JSON.stringify({ app: 'zezizuda-inventory', version: '0.2.1', createdAt: new Date().toISOString(), products: list }, null, 2));
+        const got = new Uint8Array(await blob.arrayBuffer());
+        let firstDifference = -1;
+        const n = Math.max(got.length, expected.length);
+        for (let i = 0; i < n && firstDifference < 0; i++) if (got[i] !== expected[i]) firstDifference = i;
+        out.push({ name, type: blob.type, size: got.length, expectedSize: expected.length, firstDifference });
+      }
+      return out;
+    });
+    for (const r of results) {
+      assert.equal(r.firstDifference, -1, `${r.name}: first different byte at ${r.firstDifference} (${r.size} vs ${r.expectedSize} bytes)`);
+      assert.equal(r.type, 'application/json;charset=utf-8', r.name);
+    }
+    assert.ok(results.find((r) => r.name === 'large').size > 9e6, 'the large catalogue spans several pieces');
+  }));
+
+  test('the page backup holds the doctype and the outer markup byte for byte, odd markup included', () => withApp(async (page) => {
+    await putCatalogue(page, CATALOGUE);
+    await page.evaluate(() => {
+      const odd = document.createElement('div');
+      odd.id = 'oddMarkup';
+      odd.hidden = true;
+      odd.setAttribute('data-q', `"quoted" & 'single' \u00a0 <tag>`);
+      odd.innerHTML = '<template><p>in a template</p><b>bold</b></template>'
+        + '<svg viewBox="0 0 1 1"><foreignObject><div>inside</div></foreignObject><linearGradient id="g"/></svg>'
+        + 'text & <less> \u00a0 nbsp<!-- a comment --><style>p > b { color: red }</style><pre>\nleading line</pre>'
+        + '<table><tbody><tr><td>cell</td></tr></tbody></table><noscript><b>no script</b></noscript>';
+      const br = document.createElement('br');
+      br.append(document.createElement('span'));
+      const foreign = document.createElementNS('urn:lumo:test', 'x:item');
+      foreign.append(document.createElement('i'), 'after');
+      odd.append(br, foreign, 'half a pair \ud83d', '\ude00 joined');
+      // Large enough to span several pieces.
+      for (let i = 0; i < 3; i++) {
+        const block = document.createElement('div');
+        block.append(document.createElement('span'), 'ب'.repeat(2500000));
+        odd.append(block);
+      }
+      document.body.append(odd);
+    });
+    await captureBlobs(page);
+    const check = await page.evaluate(async () => {
+      exportSourceBackup();
+      const expected = new TextEncoder().encode('<!doctype html>\n' + document.documentElement.outerHTML);
+      const zip = new Uint8Array(await window.__blobs[0].arrayBuffer());
+      const view = new DataView(zip.buffer);
+      const nameLength = view.getUint16(26, true);
+      const size = view.getUint32(18, true);
+      const entry = zip.subarray(30 + nameLength, 30 + nameLength + size);
+      let firstDifference = -1;
+      const n = Math.max(entry.length, expected.length);
+      for (let i = 0; i < n && firstDifference < 0; i++) if (entry[i] !== expected[i]) firstDifference = i;
+      return { firstDifference, size, expectedSize: expected.length, name: new TextDecoder().decode(zip.subarray(30, 30 + nameLength)) };
+    });
+    assert.equal(check.name, 'index.html');
+    assert.equal(check.firstDifference, -1, `first different byte at ${check.firstDifference} (${check.size} vs ${check.expectedSize})`);
+    assert.ok(check.size > 15e6, 'the page spans several pieces');
+    // The archive's sizes and checksums agree with an independent reader.
+    const file = await captureDownload(page, () => page.click('button[onclick="exportSourceBackup()"]'));
+    assert.match(execFileSync('unzip', ['-t', file.path], { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } }), /No errors detected/);
+  }));
+
+  const failures = [
+    {
+      name: 'a record JSON cannot write stops the data backup with its alert',
+      button: 'exportBackup()',
+      spoil: () => { products = [{ id: 1, name: 'ok' }, { id: 2, price: 10n }]; },
+      prefix: BACKUP_ERROR,
+    },
+    {
+      name: 'a failing archive stops the page backup with its alert',
+      button: 'exportSourceBackup()',
+      spoil: () => { window.makeZip = () => { throw new RangeError('Array buffer allocation failed'); }; },
+      prefix: T.pageBackupError,
+    },
+  ];
+  for (const c of failures) {
+    test(c.name, () => withApp(async (page) => {
+      await captureBlobs(page);
+      await page.evaluate(c.spoil);
+      await page.click(`button[onclick="${c.button}"]`);
+      await waitForDialogs(page, 1);
+      assert.equal(page.dialogs.length, 1);
+      assert.equal(page.dialogs[0].type, 'alert');
+      assert.ok(page.dialogs[0].message.startsWith(c.prefix), page.dialogs[0].message);
+      assert.ok(page.dialogs[0].message.length > c.prefix.length, 'the failure says why');
+      assert.equal(await page.evaluate(() => window.__blobs.length), 0, 'no download starts');
+    }));
+  }
+});

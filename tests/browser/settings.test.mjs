@@ -196,14 +196,83 @@ test('storage refusing a write: the settings dialog stays open with an alert; th
     });
     await page.evaluate(() => openSettingsModal());
     await page.fill('#sColor', '#000080');
+    await page.fill('#sStoreName', 'Never stored');
     await clickSave(page);
     assert.deepEqual(page.dialogs.map((d) => d.message), ['خطا در ذخیره تنظیمات: storage is full']);
     assert.equal(await shown(page), true);
     assert.equal(await mainColor(page), '#155e75');
     assert.equal(await stored(page), JSON.stringify(DEFAULTS));
+    assert.deepEqual(await page.evaluate(() => appSettings), DEFAULTS, 'memory holds what is stored, not the refused values');
 
     await page.locator('#adText').pressSequentially('abc');
     assert.deepEqual(page.dialogs.map((d) => d.message).slice(1), ['خطا در ذخیره متن انتهای لیست: storage is full']);
     assert.equal(await page.inputValue('#adText'), 'abc');
   });
+});
+
+test('start-up with storage refusing every write: one alert, the list drawn, the stored colour applied', async () => {
+  const refuseWrites = ([key]) => {
+    localStorage.setItem(key, JSON.stringify({ color: '#aa3300', storeName: 'Kept shop' }));
+    const refuse = () => { throw new DOMException('storage is full', 'QuotaExceededError'); };
+    Storage.prototype.setItem = refuse;
+    Storage.prototype.removeItem = refuse;
+  };
+  await withFreshApp(env.browser, async (page) => {
+    assert.deepEqual(page.dialogs, [{ type: 'alert', message: 'خطا در ذخیره تنظیمات: storage is full' }]);
+    assert.equal(await page.evaluate(() => products.length), 448);
+    assert.equal(await page.locator('#tbody tr:not(.category-row)').count(), 448);
+    assert.equal(await mainColor(page), '#aa3300');
+    assert.equal(await page.evaluate(() => appSettings.storeName), 'Kept shop');
+  }, { init: `(${refuseWrites})(${JSON.stringify([KEY])})` });
+});
+
+// The browser's storage API as each case leaves it, installed before the page's scripts run.
+function stubStorage(mode) {
+  window.__persistCalls = 0;
+  if (mode === 'missing') {
+    Object.defineProperty(Navigator.prototype, 'storage', { get: () => undefined, configurable: true });
+    return;
+  }
+  const storage = navigator.storage;
+  storage.persist = async () => {
+    window.__persistCalls += 1;
+    if (mode === 'fails') throw new DOMException('not allowed', 'NotAllowedError');
+    return mode === 'granted';
+  };
+  const mebibyte = 1024 * 1024;
+  storage.estimate = async () => ({ usage: 5.5 * mebibyte, quota: 3 * 1024 * mebibyte + 5.5 * mebibyte });
+}
+
+test('persistent storage asked for once at start; a refusal or a missing API shows one quiet note, and the dialog shows the room', async () => {
+  const note = 'مرورگر نگهداری دائمی اطلاعات را تضمین نکرد و ممکن است هنگام کمبود فضای دیسک آنها را پاک کند؛ لطفاً مرتب با دکمه «پشتیبان اطلاعات» پشتیبان بگیرید.';
+  const room = 'فضای ذخیره: ۵٫۵ مگابایت استفاده شده، ۳ گیگابایت آزاد';
+  const unknown = 'فضای ذخیره: نامعلوم';
+  const cases = [
+    // [mode, persist calls, note shown, storage line in the dialog]
+    ['granted', 1, false, room],
+    ['refused', 1, true, room],
+    ['fails', 1, true, room],
+    ['missing', 0, true, unknown],
+  ];
+  for (const [mode, calls, noted, line] of cases) {
+    await withFreshApp(env.browser, async (page) => {
+      const noteBox = page.locator('#storageNote');
+      if (noted) await noteBox.waitFor({ state: 'visible' });
+      else {
+        await page.waitForFunction(() => window.__persistCalls > 0);
+        await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+      }
+      assert.equal(await page.evaluate(() => window.__persistCalls), calls, mode);
+      assert.equal(await noteBox.isVisible(), noted, mode);
+      assert.equal(await page.locator('.storage-note:visible').count(), noted ? 1 : 0, mode);
+      if (noted) assert.equal(await noteBox.textContent(), note, mode);
+      assert.deepEqual(page.dialogs, [], `${mode}: nothing blocks the work`);
+      assert.equal(await page.evaluate(() => products.length), 448, mode);
+
+      await page.evaluate(() => openSettingsModal());
+      await page.waitForFunction(() => document.getElementById('sStorage').textContent !== '');
+      assert.equal(await page.locator('#sStorage').textContent(), line, mode);
+      assert.ok(await page.locator('#sStorage').isVisible(), mode);
+    }, { init: `(${stubStorage})(${JSON.stringify(mode)})` });
+  }
 });

@@ -153,7 +153,7 @@ test('openpyxl and LibreOffice read the cells, merges, links, view, widths and s
   assert.deepEqual(book.widths, [9, 22, 20, 48, 42, 28, 22, 18]);
   assert.deepEqual(book.heights, { 1: 28, 2: 24, 4: 24, 7: 24 });
   assert.deepEqual(book.merges, ['A2:H2', 'A4:H4', 'A7:H7']);
-  assert.deepEqual(book.links, { B6: 'shop.example/mouse', B8: 'https://shop.example/router', B9: 'https://shop.example/cable?x=1&y=2' });
+  assert.deepEqual(book.links, { B6: 'https://shop.example/mouse', B8: 'https://shop.example/router', B9: 'https://shop.example/cable?x=1&y=2' });
   assert.deepEqual(book.paper, [9, 'portrait', 1, 0, true]);
   assert.deepEqual(book.margins, [0.2, 0.2, 0.35, 0.35, 0.1, 0.1]);
   const plain = [false, null, 11, 'Tahoma', null, null, null, null];
@@ -257,4 +257,25 @@ test('cell kinds, escaping and characters XML cannot carry', async () => {
     [2, '', '', 'n', '', 'C', 1500, ''],
   ]);
   assert.deepEqual(book.links, { B3: 'http://e.x/?q=' });
+});
+
+test('hyperlinks open the normalised address the catalogue uses, never the stored text', async () => {
+  // [stored url, hyperlink target; null: no link and no link text]
+  const cases = [
+    ['file:///C:/Users/shop/prices.xlsx', 'https://file:///C:/Users/shop/prices.xlsx'],
+    ['\\\\server\\share\\run.exe', 'https://\\\\server\\share\\run.exe'],
+    ['ms-settings:windowsupdate', 'https://ms-settings:windowsupdate'],
+    ['  //cdn.example/p?a=1&b=2 ', 'https://cdn.example/p?a=1&b=2'],
+    ['HTTP://Shop.example/x', 'HTTP://Shop.example/x'],
+    ['   ', null],
+  ];
+  const list = cases.map(([url], i) => ({ id: i + 1, name: 'item ' + i, category: 'C', price: 1, status: T.available, url }));
+  const { context, page } = await appWith(list);
+  const file = await downloadWorkbook(page);
+  await context.close();
+  const book = readWithOpenpyxl(file.path);
+  // Row 1 is the header, row 2 the one category row; the products follow in name order.
+  const expectedLinks = Object.fromEntries(cases.flatMap(([, target], i) => (target ? [['B' + (i + 3), target]] : [])));
+  assert.deepEqual(book.links, expectedLinks);
+  assert.deepEqual(book.values.slice(2).map((row) => row[1]), cases.map(([, target]) => (target ? T.linkText : '')));
 });

@@ -6,7 +6,6 @@
 
 using installer::install;
 using installer::LaunchResult;
-using installer_test::describe_launch;
 using installer_test::fixture;
 using installer_test::RecordingPlatform;
 
@@ -138,17 +137,19 @@ TEST(InstallSequence, EveryOtherFailureIsIgnored) {
     EXPECT_EQ(platform.calls, full_sequence());
 }
 
-TEST(InstallSequence, PsReportsFailureForMissingProgramOrNonZeroExit) {
-    struct Case {
-        LaunchResult result;
-        bool succeeded;
-    };
-    const Case cases[] = {{{true, 0}, true}, {{true, 1}, false}, {{true, -1}, false}, {{false, 0}, false}};
-    for (const Case& c : cases) {
-        RecordingPlatform platform;
-        platform.launch_results["powershell.exe"] = c.result;
-        EXPECT_EQ(installer::ps(platform, "Get-Date"), c.succeeded);
-        ASSERT_EQ(platform.launches.size(), 1u);
-        EXPECT_EQ(describe_launch(platform.launches[0]), powershell("Get-Date"));
+TEST(InstallSequence, NoPowerShellOutcomeChangesALaterStep) {
+    const LaunchResult outcomes[] = {{true, 0}, {true, 1}, {true, -1}, {false, 0}};
+    for (const LaunchResult& outcome : outcomes) {
+        RecordingPlatform platform = oneil_platform();
+        platform.launch_results["powershell.exe"] = outcome;
+        install(platform);
+        EXPECT_EQ(platform.calls, full_sequence()) << outcome.started << " " << outcome.exit_code;
+
+        RecordingPlatform blocked = oneil_platform();
+        blocked.failing_folders.insert(folder);
+        blocked.launch_results["powershell.exe"] = outcome;
+        install(blocked);
+        EXPECT_EQ(blocked.calls,
+                  (std::vector<std::string>{create_folder_call, powershell(fixture("folder-error-command.txt"))}));
     }
 }

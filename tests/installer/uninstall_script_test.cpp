@@ -7,11 +7,21 @@ using namespace installer;
 using installer_test::fixture;
 
 TEST(UninstallScript, OrdinaryPathsGiveTheFixedTextByteForByte) {
-    const std::string script = uninstall_script_text(
-        "C:\\Users\\O'Neil\\Desktop\\Lumo Price Manager.lnk",
-        "C:\\Users\\O'Neil\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Lumo Price Manager.lnk",
-        "C:\\Users\\O'Neil\\AppData\\Local\\Programs\\Lumo Price Manager");
-    EXPECT_EQ(script, fixture("uninstall-oneil.cmd"));
+    struct Case {
+        std::string home;
+        const char* fixture_name;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\O'Neil", "uninstall-oneil.cmd"},
+        {"C:\\Users\\\xD9\x85\xD9\x87\xD8\xAF\xDB\x8C", "uninstall-mahdi.cmd"},  // a Persian profile
+    };
+    for (const Case& c : cases) {
+        const std::string script = uninstall_script_text(
+            c.home + "\\Desktop\\Lumo Price Manager.lnk",
+            c.home + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Lumo Price Manager.lnk",
+            c.home + "\\AppData\\Local\\Programs\\Lumo Price Manager");
+        EXPECT_EQ(script, fixture(c.fixture_name)) << c.fixture_name;
+    }
 }
 
 TEST(UninstallScript, ParenthesesBangsAndNonAsciiStayUnescaped) {
@@ -47,6 +57,7 @@ TEST(UninstallScript, MetacharacterPathsAreEscapedInTheirLines) {
                                                      home + "\\Programs\\Lumo Price Manager");
     const std::string expected =
         "@echo off\r\n"
+        "chcp 65001>nul\r\n"
         "taskkill /F /IM \"Lumo Price Manager.exe\" >nul 2>nul\r\n"
         "del /Q \"C:\\Users\\O'Neil & 50%%\\Desktop\\Lumo Price Manager.lnk\" >nul 2>nul\r\n"
         "del /Q \"C:\\Users\\O'Neil & 50%%\\Start\\Lumo Price Manager.lnk\" >nul 2>nul\r\n"

@@ -1,6 +1,8 @@
 // Checks of the Win32 layer that only Windows (or Wine) can run: the command-line quoting
 // read back by CommandLineToArgvW in a started copy of this program, folders, whole-file
-// writes, exit codes, working folder and environment values. Prints PASS/FAIL lines.
+// writes, exit codes, working folder and environment values. Prints PASS/FAIL lines and,
+// once every check has run, the closing line "checked N, failed N"; ends with the number of
+// failures as its exit status.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,11 +18,13 @@
 
 namespace {
 
+int checks = 0;
 int failures = 0;
 
 void report(bool passed, const std::string& name, const std::string& detail = "") {
     const bool show = !passed && !detail.empty();
     std::printf("%s %s%s%s\n", passed ? "PASS" : "FAIL", name.c_str(), show ? ": " : "", show ? detail.c_str() : "");
+    ++checks;
     if (!passed) ++failures;
 }
 
@@ -157,5 +161,6 @@ int main() {
     check_folders(work);
     check_files(work);
     check_environment();
+    std::printf("checked %d, failed %d\n", checks, failures);
     return failures;
 }

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # End to end under Wine: runs the real setup program in a private prefix, checks what it
 # installed, wrote and registered, installs again over the running copy, runs the
-# uninstaller script, and does it all again with a profile path full of cmd metacharacters.
-# Needs `cmake --build --preset windows` (and wine64). Prints "N passed, N failed" last.
+# uninstaller script, and does it all again with a profile path full of cmd metacharacters
+# and with a Persian one. Needs `cmake --build --preset windows`, wine64, localedef and root
+# (for a network namespace of its own). Prints "N passed, N failed" last; NOTE lines say
+# what this Wine does differently from Windows.
 set -u
 
 # The installed host listens on 127.0.0.1:41739, and Wine's sockets live in the wineserver's
-# network namespace: run everything, wineserver included, in a namespace of our own.
-if [ "${LUMO_WINE_ISOLATED:-}" != 1 ] && [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
-  exec unshare -n env LUMO_WINE_ISOLATED=1 bash -c \
-    'ip link set lo up || { echo "FAIL loopback in a private network namespace"; echo "0 passed, 1 failed"; exit 1; }
-     exec bash "$0" "$@"' "$0" "$@"
+# network namespace: run everything, wineserver included, in a namespace of our own. Without
+# one the test would share the port with whatever else runs here and could take a stranger's
+# answer for the host's, so it refuses to run.
+refuse() { echo "FAIL $1"; echo "0 passed, 1 failed"; exit 1; }
+if [ -z "${LUMO_WINE_OUTER_NETNS:-}" ]; then
+  outer=$(readlink /proc/self/ns/net)
+  command -v unshare >/dev/null || refuse "network isolation: unshare is missing"
+  unshare -n true 2>/dev/null || refuse "network isolation: no private network namespace can be made here (run as root)"
+  exec unshare -n env LUMO_WINE_OUTER_NETNS="$outer" bash "$0" "$@"
 fi
+[ "$(readlink /proc/self/ns/net)" != "$LUMO_WINE_OUTER_NETNS" ] || refuse "network isolation: still in the outer namespace"
+ip link set lo up 2>/dev/null || refuse "network isolation: loopback cannot be brought up"
+[ -z "$(ip -o link show | grep -v ': lo:')" ] || refuse "network isolation: the namespace has interfaces besides loopback"
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 WIN="$ROOT/build/windows"
@@ -68,12 +77,35 @@ WUSER=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r\n')
 USERS="$WINEPREFIX/drive_c/users"
 
 # --- helpers ------------------------------------------------------------------------------
+in_prefix() { tr '\0' '\n' 2>/dev/null < "/proc/$1/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; }
+
 host_pids() {  # processes of the installed host in this test's prefix only
-  local cmdline proc
+  local cmdline pid
   for cmdline in $(grep -lsaF 'Lumo Price Manager.exe' /proc/[0-9]*/cmdline); do
-    proc=${cmdline%/cmdline}
-    tr '\0' '\n' 2>/dev/null < "$proc/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "${proc#/proc/}"
+    pid=${cmdline#/proc/}; pid=${pid%/cmdline}
+    in_prefix "$pid" && echo "$pid"
   done
+}
+
+port_closed() { ! (exec 3<>/dev/tcp/127.0.0.1/41739) 2>/dev/null; }
+
+listener_pids() {  # processes holding the socket that listens on 127.0.0.1:41739
+  local inode fd
+  inode=$(awk '$2 == "0100007F:A30B" && $4 == "0A" { print $10; exit }' /proc/net/tcp)
+  [ -n "$inode" ] || return 0
+  for fd in /proc/[0-9]*/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "socket:[$inode]" ] && { fd=${fd#/proc/}; echo "${fd%%/*}"; }
+  done | sort -u
+}
+
+# The page came from the installed host: the port was closed before the setup ran (checked
+# there), the listening socket belongs to this prefix (Wine keeps it in the wineserver, so
+# that is as close as Linux can see), and this prefix's copy of the host is still alive.
+installed_host_answers() {
+  host_answers_with_page || return 1
+  local pid owned=1
+  for pid in $(listener_pids); do in_prefix "$pid" && owned=0; done
+  [ "$owned" -eq 0 ] && [ -n "$(host_pids)" ]
 }
 
 host_answers_with_page() {
@@ -104,7 +136,11 @@ wait_gone() {
   return 1
 }
 
-psq() { local t=${1//\'/\'\'}; printf "'%s'" "$t"; }
+psq() {  # the apostrophe and the typographic single quotes U+2018 to U+201B, each doubled
+  local t=${1//\'/\'\'} q
+  for q in $'\xe2\x80\x98' $'\xe2\x80\x99' $'\xe2\x80\x9a' $'\xe2\x80\x9b'; do t=${t//$q/$q$q}; done
+  printf "'%s'" "$t"
+}
 
 expected_shortcut_command() {
   local exe folder
@@ -130,45 +166,61 @@ powershell_call() {
 
 # expected_script DESKTOP START_MENU FOLDER, each already in the form the script holds.
 expected_script() {
-  printf '%s\r\n' '@echo off' 'taskkill /F /IM "Lumo Price Manager.exe" >nul 2>nul' \
+  printf '%s\r\n' '@echo off' 'chcp 65001>nul' 'taskkill /F /IM "Lumo Price Manager.exe" >nul 2>nul' \
     "del /Q \"$1\" >nul 2>nul" "del /Q \"$2\" >nul 2>nul" \
     "reg delete \"$KEY\" /f >nul 2>nul" 'cd /d "%TEMP%"' \
     "start \"\" cmd /c \"timeout /t 1 >nul & rmdir /s /q ^\"$3^\"\""
 }
 
 # registry_holds FOLDER EXE SCRIPT: exactly the six values, as REG_SZ.
+# Wine takes its code pages from the Unix locale: WINE_LOCALE, when set, names one made
+# under $LOCALES for the programs this test starts.
+LOCALES="$T/locale"
+wine_run() {
+  if [ -n "${WINE_LOCALE:-}" ]; then LOCPATH="$LOCALES" LC_ALL="$WINE_LOCALE" wine "$@"; else wine "$@"; fi
+}
+
 registry_holds() {
-  wine reg query "$KEY" > "$T/reg.txt" 2>/dev/null || return 1
+  wine_run reg query "$KEY" > "$T/reg.txt" 2>/dev/null || return 1
   tr -d '\r' < "$T/reg.txt" | grep -E '^ +[A-Za-z]+ +REG_' | sed -E 's/^ +//; s/ {4}/|/; s/ {4}/|/' | sort > "$T/reg-got.txt"
   printf '%s\n' "DisplayIcon|REG_SZ|$2" "DisplayName|REG_SZ|Lumo Price Manager" "DisplayVersion|REG_SZ|1.5.0" \
     "InstallLocation|REG_SZ|$1" "Publisher|REG_SZ|Lumo Software" "UninstallString|REG_SZ|$3" | sort > "$T/reg-want.txt"
   cmp -s "$T/reg-got.txt" "$T/reg-want.txt"
 }
 
-registry_empty() { ! wine reg query "$KEY" >/dev/null 2>&1; }
+registry_empty() { ! wine_run reg query "$KEY" >/dev/null 2>&1; }
 
 run_setup() {  # run_setup [VAR=VALUE...]: through envrun when variables are given
   rm -f "$T/rec"/*
   if [ $# -eq 0 ]; then
-    wine "$SETUP" >"$T/setup.log" 2>&1
+    wine_run "$SETUP" >"$T/setup.log" 2>&1
   else
-    wine "$HELPERS/envrun.exe" "$@" -- "$(windows_path "$SETUP")" >"$T/setup.log" 2>&1
+    wine_run "$HELPERS/envrun.exe" "$@" -- "$(windows_path "$SETUP")" >"$T/setup.log" 2>&1
   fi
 }
 
 run_uninstaller() {  # run_uninstaller UNIX_FOLDER: as Windows runs it, from its own folder
-  (cd "$1" && wine cmd /c "Uninstall Lumo Price Manager.cmd" >"$T/uninstall.log" 2>&1)
+  (cd "$1" && wine_run cmd /c "Uninstall Lumo Price Manager.cmd" >"$T/uninstall.log" 2>&1)
 }
 
 # --- the Win32 layer ------------------------------------------------------------------------
-wine "$HELPERS/platform-check.exe" check 'C:\platform-check' >"$T/platform.log" 2>&1
+# A crash or a program that never starts prints no FAIL line: the check must also end with
+# status 0 and close with its own count of the lines it printed.
+wine "$HELPERS/platform-check.exe" check 'C:\platform-check' >"$T/platform.log" 2>&1; status=$?
+win32_lines=0
+win32_failed=0
+closing=
 while IFS= read -r line; do
   line=${line%$'\r'}
   case "$line" in
-    PASS\ *) pass "win32: ${line#PASS }" ;;
-    FAIL\ *) fail "win32: ${line#FAIL }" ;;
+    PASS\ *) pass "win32: ${line#PASS }"; win32_lines=$((win32_lines + 1)) ;;
+    FAIL\ *) fail "win32: ${line#FAIL }"; win32_lines=$((win32_lines + 1)); win32_failed=$((win32_failed + 1)) ;;
+    checked\ *) closing=$line ;;
   esac
 done < "$T/platform.log"
+check "win32: platform check ends with status 0" [ "$status" -eq 0 ]
+win32_closed() { [ "$win32_lines" -gt 0 ] && [ "$closing" = "checked $win32_lines, failed $win32_failed" ]; }
+check "win32: platform check ran to its closing line" win32_closed
 
 # --- install with Wine's own profile variables --------------------------------------------
 PROFILE_WIN="C:\\users\\$WUSER"
@@ -181,6 +233,7 @@ FOLDER="$USERS/$WUSER/AppData/Local/Programs/Lumo Price Manager"
 DESKTOP_LNK="$USERS/$WUSER/Desktop/Lumo Price Manager.lnk"
 MENU_LNK="$USERS/$WUSER/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Lumo Price Manager.lnk"
 
+check "port 41739 is closed before the first setup" port_closed
 run_setup; status=$?
 check "setup ends with status 0" [ "$status" -eq 0 ]
 check "installed executable is the host, byte for byte" cmp -s "$FOLDER/Lumo Price Manager.exe" "$HOST"
@@ -190,7 +243,7 @@ check "uninstall entry holds the six values" registry_holds "$FOLDER_WIN" "$EXE_
 check "powershell got the shortcut command" powershell_call 1 "$(expected_shortcut_command "$EXE_WIN" "$FOLDER_WIN")"
 check "powershell got the success command" powershell_call 2 "$(expected_success_command "$FOLDER_WIN")"
 check "powershell ran twice only" [ ! -e "$T/rec/call-3" ]
-check "installed host serves the page" host_answers_with_page
+check "installed host serves the page" installed_host_answers
 check "installed host opened the browser" browser_opened
 
 # --- install again over the running copy ----------------------------------------------------
@@ -211,7 +264,7 @@ check "the executable was written again" [ "$after" -gt "$before" ]
 check "the executable is still the host" cmp -s "$FOLDER/Lumo Price Manager.exe" "$HOST"
 check "the script was replaced" cmp -s "$FOLDER/Uninstall Lumo Price Manager.cmd" \
   <(expected_script "$DESKTOP_WIN" "$MENU_WIN" "$FOLDER_WIN")
-check "the new copy serves the page" host_answers_with_page
+check "the new copy serves the page" installed_host_answers
 
 # --- uninstall ----------------------------------------------------------------------------------
 # The stand-in PowerShell makes no links: put files at the paths the script names.
@@ -245,6 +298,7 @@ ODD_MENU_LNK="$ODD/Roaming/Microsoft/Windows/Start Menu/Programs/Lumo Price Mana
 mkdir -p "$USERS/O'Neil" "$ODD/Programs"
 touch "$USERS/O'Neil/keep" "$ODD/Programs/keep"
 
+check "odd path: port 41739 is closed before the setup" port_closed
 run_setup "USERPROFILE=$ODD_PROFILE_WIN" "LOCALAPPDATA=" "APPDATA=$ODD_PROFILE_WIN\\Roaming"; status=$?
 check "odd path: setup ends with status 0" [ "$status" -eq 0 ]
 check "odd path: executable installed" cmp -s "$ODD_FOLDER/Lumo Price Manager.exe" "$HOST"
@@ -257,7 +311,7 @@ check "odd path: uninstall entry" registry_holds "$ODD_FOLDER_WIN" "$ODD_EXE_WIN
 check "odd path: shortcut command doubles the quote" \
   powershell_call 1 "$(expected_shortcut_command "$ODD_EXE_WIN" "$ODD_FOLDER_WIN")"
 check "odd path: success command doubles the quote" powershell_call 2 "$(expected_success_command "$ODD_FOLDER_WIN")"
-check "odd path: host serves the page" host_answers_with_page
+check "odd path: host serves the page" installed_host_answers
 
 mkdir -p "$(dirname "$ODD_DESKTOP_LNK")" "$(dirname "$ODD_MENU_LNK")"
 touch "$ODD_DESKTOP_LNK" "$ODD_MENU_LNK" "$ODD/Desktop/other.lnk"
@@ -269,6 +323,97 @@ odd_neighbours_kept() { [ -e "$ODD/Desktop/other.lnk" ] && [ -e "$ODD/Programs/k
 check "odd path: nothing else removed" odd_neighbours_kept
 check "odd path: uninstall entry removed" registry_empty
 check "odd path: host no longer answers" host_silent
+
+# --- a Persian profile folder ----------------------------------------------------------------------
+# The script is UTF-8 without a byte-order mark, and a Persian Windows starts cmd in the OEM
+# code page 720: the script's own chcp 65001 turns cmd to UTF-8 for the lines after it.
+# Under Wine the setup and the uninstaller run in the fa_IR locale, whose OEM code page is
+# 720 too. Some Wine versions' cmd reads every batch line in the OEM code page whatever
+# chcp says (a probe tells); there the uninstaller is run a second time in a locale whose
+# OEM code page is UTF-8 (hi_IN), which reads the script as chcp 65001 makes Windows read it.
+make_locale() { mkdir -p "$LOCALES" && localedef -c -i "$1" -f UTF-8 "$LOCALES/$1.UTF-8" >/dev/null 2>&1; [ -e "$LOCALES/$1.UTF-8/LC_CTYPE" ]; }
+
+FA_NAME='مهدی'
+FA="$USERS/$FA_NAME"
+FA_PROFILE_WIN="C:\\users\\$FA_NAME"
+FA_FOLDER_WIN="$FA_PROFILE_WIN\\AppData\\Local\\Programs\\Lumo Price Manager"
+FA_EXE_WIN="$FA_FOLDER_WIN\\Lumo Price Manager.exe"
+FA_SCRIPT_WIN="$FA_FOLDER_WIN\\Uninstall Lumo Price Manager.cmd"
+FA_DESKTOP_WIN="$FA_PROFILE_WIN\\Desktop\\Lumo Price Manager.lnk"
+FA_MENU_WIN="$FA_PROFILE_WIN\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Lumo Price Manager.lnk"
+FA_FOLDER="$FA/AppData/Local/Programs/Lumo Price Manager"
+FA_DESKTOP_LNK="$FA/Desktop/Lumo Price Manager.lnk"
+FA_MENU_LNK="$FA/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Lumo Price Manager.lnk"
+
+# cmd_reads_utf8 LOCALE [chcp]: whether cmd, in LOCALE and after "chcp 65001" when asked,
+# reads a UTF-8 batch line as UTF-8 (it makes a folder with the Persian name).
+cmd_reads_utf8() {
+  local probe="$T/probe-$1-${2:-plain}" chcp=
+  [ -n "${2:-}" ] && chcp=$'chcp 65001>nul\r\n'
+  mkdir -p "$probe"
+  printf '@echo off\r\n%smkdir "%s"\r\n' "$chcp" "$FA_NAME" > "$probe/probe.cmd"
+  (cd "$probe" && WINE_LOCALE=$1 wine_run cmd /c probe.cmd >/dev/null 2>&1)
+  [ -d "$probe/$FA_NAME" ]
+}
+
+cmd_misreads() { ! cmd_reads_utf8 "$@"; }
+
+left_behind() {
+  local what=
+  [ -e "$FA_FOLDER" ] && what+=" install folder,"
+  [ -e "$FA_DESKTOP_LNK" ] && what+=" desktop shortcut,"
+  [ -e "$FA_MENU_LNK" ] && what+=" Start-menu shortcut,"
+  what=${what%,}
+  printf '%s' "${what:- nothing}"
+}
+
+# reg prints in the ANSI code page: a UTF-8 one keeps the Persian values readable.
+fa_registry_holds() { WINE_LOCALE=hi_IN.UTF-8 registry_holds "$@"; }
+fa_removed() { wait_gone "$FA_FOLDER" && [ ! -e "$FA_DESKTOP_LNK" ] && [ ! -e "$FA_MENU_LNK" ]; }
+fa_neighbours_kept() { [ -e "$FA/Desktop/other.lnk" ] && [ -e "$FA/AppData/Local/Programs/keep" ]; }
+
+persian_profile() {
+  check "Persian profile: cmd in fa_IR misreads a UTF-8 line without chcp (the fault's setting)" cmd_misreads fa_IR.UTF-8
+  check "Persian profile: cmd in hi_IN reads a UTF-8 line" cmd_reads_utf8 hi_IN.UTF-8
+  local chcp_honoured=0
+  cmd_reads_utf8 fa_IR.UTF-8 chcp && chcp_honoured=1
+  echo "NOTE $(wine --version): cmd $( [ $chcp_honoured -eq 1 ] && echo honours || echo ignores) chcp 65001 for the lines of a batch file"
+
+  mkdir -p "$FA/AppData/Local/Programs"
+  touch "$FA/AppData/Local/Programs/keep"
+  check "Persian profile: port 41739 is closed before the setup" port_closed
+  WINE_LOCALE=fa_IR.UTF-8 run_setup "USERPROFILE=$FA_PROFILE_WIN" "LOCALAPPDATA=$FA_PROFILE_WIN\\AppData\\Local" \
+    "APPDATA=$FA_PROFILE_WIN\\AppData\\Roaming"; status=$?
+  check "Persian profile: setup ends with status 0" [ "$status" -eq 0 ]
+  check "Persian profile: executable installed" cmp -s "$FA_FOLDER/Lumo Price Manager.exe" "$HOST"
+  check "Persian profile: script is byte-exact UTF-8" cmp -s "$FA_FOLDER/Uninstall Lumo Price Manager.cmd" \
+    <(expected_script "$FA_DESKTOP_WIN" "$FA_MENU_WIN" "$FA_FOLDER_WIN")
+  check "Persian profile: uninstall entry" fa_registry_holds "$FA_FOLDER_WIN" "$FA_EXE_WIN" "$FA_SCRIPT_WIN"
+  check "Persian profile: shortcut command" powershell_call 1 "$(expected_shortcut_command "$FA_EXE_WIN" "$FA_FOLDER_WIN")"
+  check "Persian profile: success command" powershell_call 2 "$(expected_success_command "$FA_FOLDER_WIN")"
+  check "Persian profile: host serves the page" installed_host_answers
+
+  mkdir -p "$(dirname "$FA_DESKTOP_LNK")" "$(dirname "$FA_MENU_LNK")"
+  touch "$FA_DESKTOP_LNK" "$FA_MENU_LNK" "$FA/Desktop/other.lnk"
+  WINE_LOCALE=fa_IR.UTF-8 run_uninstaller "$FA_FOLDER"
+  check "Persian profile: uninstall entry removed" registry_empty
+  check "Persian profile: host no longer answers" host_silent
+  if [ "$chcp_honoured" -eq 1 ]; then
+    check "Persian profile: folder and both shortcuts removed in code page 720" fa_removed
+  else
+    sleep 2   # the second interpreter's rmdir runs one second after the script
+    echo "NOTE in the fa_IR locale this Wine's uninstaller left behind:$(left_behind)"
+    [ -d "$FA_FOLDER" ] && WINE_LOCALE=hi_IN.UTF-8 run_uninstaller "$FA_FOLDER"
+    check "Persian profile: folder and both shortcuts removed when read as UTF-8" fa_removed
+  fi
+  check "Persian profile: nothing else removed" fa_neighbours_kept
+}
+
+if make_locale fa_IR && make_locale hi_IN; then
+  persian_profile
+else
+  fail "Persian profile: locales fa_IR and hi_IN made with localedef" "the Debian package locales holds their sources"
+fi
 
 # --- the install folder cannot be created ----------------------------------------------------------
 mkdir -p "$WINEPREFIX/drive_c/blocked"

@@ -149,6 +149,7 @@ function openSettingsModal() {
   settingsField('sLogo').value = '';
   showLogoPreview(s.logoData || '');
   settingsField('settingsModal').classList.add('show');
+  showStorageUse();
 }
 
 function closeSettingsModal() {
@@ -175,11 +176,14 @@ function settingsFromDialog() {
 }
 
 function saveSettings() {
+  const stored = appSettings;
   appSettings = settingsFromDialog();
   try {
     saveSettingsLocal();
   } catch (err) {
-    // The dialog stays open with its input, so the user can try again.
+    // Memory goes back to what the store holds, so no output uses settings that were never kept; the dialog
+    // stays open with its input, so the user can try again.
+    appSettings = stored;
     alertSettingsWriteFailed(err);
     return;
   }

@@ -21,10 +21,25 @@ function crc32(bytes) {
   return (c ^ -1) >>> 0;
 }
 
-// An entry is a [name, text] pair; a { name, text } record is taken as well.
+// An entry is a [name, text] pair; a { name, text } record is taken as well. The data may also be a list of
+// UTF-8 byte chunks, for a text too long to be one string (the page backup of a large catalogue).
 function zipEntryParts(entry) {
   const [name, text] = Array.isArray(entry) ? entry : [entry.name, entry.text];
-  return [String(name), String(text ?? '')];
+  return [String(name), Array.isArray(text) ? text : String(text ?? '')];
+}
+
+function zipChunksLength(chunks) {
+  return chunks.reduce((sum, chunk) => sum + chunk.length, 0);
+}
+
+// Copies byte chunks into the archive at `at`; returns how many bytes they take.
+function writeZipChunks(out, at, chunks) {
+  let pos = at;
+  for (const chunk of chunks) {
+    out.set(chunk, pos);
+    pos += chunk.length;
+  }
+  return pos - at;
 }
 
 function writeZipLocalHeader(view, at, nameLength, crc, size) {
@@ -68,7 +83,9 @@ function writeZipEndRecord(view, at, count, centralSize, centralOffset) {
 // Room for the whole archive: a UTF-16 unit never takes more than three UTF-8 bytes; names appear twice.
 function zipSizeBound(entries) {
   let bound = 22;
-  for (const [name, text] of entries) bound += 30 + 46 + 6 * name.length + 3 * text.length;
+  for (const [name, text] of entries) {
+    bound += 30 + 46 + 6 * name.length + (typeof text === 'string' ? 3 * text.length : zipChunksLength(text));
+  }
   return bound;
 }
 
@@ -85,7 +102,9 @@ function makeZip(files) {
   for (const [name, text] of entries) {
     const nameLength = encoder.encodeInto(name, out.subarray(pos + 30)).written;
     const dataStart = pos + 30 + nameLength;
-    const size = encoder.encodeInto(text, out.subarray(dataStart)).written;
+    const size = typeof text === 'string'
+      ? encoder.encodeInto(text, out.subarray(dataStart)).written
+      : writeZipChunks(out, dataStart, text);
     const crc = crc32(out.subarray(dataStart, dataStart + size));
     writeZipLocalHeader(view, pos, nameLength, crc, size);
     written.push({ offset: pos, nameLength, crc, size });

@@ -60,10 +60,10 @@ function xlsxHeaderRow() {
   return `<row r="1" ht="28" customHeight="1">${cells}</row>`;
 }
 
-function xlsxProductRow(p, r, number) {
+function xlsxProductRow(p, r, number, link) {
   return `<row r="${r}">`
     + cell(number, 'A' + r, true)
-    + cell(p.url ? XLSX_LINK_TEXT : '', 'B' + r)
+    + cell(link ? XLSX_LINK_TEXT : '', 'B' + r)
     + cell(p.sku, 'C' + r)
     + cell(p.name, 'D' + r)
     + cell(p.description, 'E' + r)
@@ -89,11 +89,14 @@ function* xlsxSheetSteps(list, parts) {
       previous = cat;
     }
     r++;
-    rows.push(xlsxProductRow(p, r, ++number));
-    if (p.url) {
+    // The link the list view and the catalogue open, never the stored text: a supplier's sheet could
+    // otherwise put file:, \\server or ms-…: links into a workbook the shop hands to customers.
+    const link = normalizedUrl(p.url);
+    rows.push(xlsxProductRow(p, r, ++number, link));
+    if (link) {
       const id = 'rId' + (links.length + 1);
       links.push(`<hyperlink ref="B${r}" r:id="${id}"/>`);
-      rels.push(`<Relationship Id="${id}" Type="${NS_REL}/hyperlink" Target="${xmlEsc(p.url)}" TargetMode="External"/>`);
+      rels.push(`<Relationship Id="${id}" Type="${NS_REL}/hyperlink" Target="${xmlEsc(link)}" TargetMode="External"/>`);
     }
 
     yield number;

@@ -32,18 +32,100 @@ function jsonText(value) {
   return JSON.stringify(value, null, 2);
 }
 
+// ---- output in pieces ----
+
+// Generated text is collected in pieces of a few million characters, and each full piece (a list of
+// strings) is handed to `pack`, which makes it a Blob or bytes, at once: the engine caps one string near
+// 512 MB, and a catalogue with pictures passes that. A piece never ends between the halves of a surrogate
+// pair, so packing the pieces one by one gives the same bytes as packing the whole text.
+const OUTPUT_PIECE_CHARS = 4 * 1024 * 1024;
+
+function isHighSurrogate(code) {
+  return code >= 0xD800 && code <= 0xDBFF;
+}
+
+function pieceCollector(pack, pieceChars = OUTPUT_PIECE_CHARS) {
+  const packed = [];
+  let pending = [];
+  let pendingChars = 0;
+  function flush(last) {
+    const parts = pending;
+    pending = [];
+    pendingChars = 0;
+    const tail = parts[parts.length - 1];
+    if (!last && tail && isHighSurrogate(tail.charCodeAt(tail.length - 1))) {
+      parts[parts.length - 1] = tail.slice(0, -1);
+      pending = [tail.slice(-1)];
+      pendingChars = 1;
+    }
+    if (parts.some((part) => part.length)) packed.push(pack(parts));
+  }
+  return {
+    add(text) {
+      if (!text) return;
+      pending.push(text);
+      pendingChars += text.length;
+      if (pendingChars >= pieceChars) flush(false);
+    },
+    finish() {
+      flush(true);
+      return packed;
+    },
+  };
+}
+
 // ---- data backup ----
 
+// The text JSON.stringify(object, null, 2) gives, written member by member and each list member element
+// by element, so that no string holds more than one record. Each value is written by JSON.stringify
+// itself, wrapped at the depth it has in the object and cut out again: indentation and what JSON makes of
+// odd values (a member left out, null for an undefined element) are exactly its own.
+function addBackupJson(object, add) {
+  let members = 0;
+  for (const key of Object.keys(object)) {
+    const value = object[key];
+    if (Array.isArray(value)) {
+      add((members ? ',\n  ' : '{\n  ') + JSON.stringify(key) + ': ');
+      addJsonListElements(value, add);
+    } else {
+      const wrapped = JSON.stringify({ [key]: value }, null, 2);
+      if (wrapped === '{}') continue;
+      add(members ? ',\n  ' : '{\n  ');
+      add(wrapped.slice(4, -2)); // without "{\n  " and "\n}"
+    }
+    members += 1;
+  }
+  add(members ? '\n}' : '{}');
+}
+
+function addJsonListElements(list, add) {
+  if (list.length === 0) {
+    add('[]');
+    return;
+  }
+  for (let i = 0; i < list.length; i++) {
+    add(i ? ',\n    ' : '[\n    ');
+    add(JSON.stringify([[list[i]]], null, 2).slice(10, -6)); // without "[\n  [\n    " and "\n  ]\n]"
+  }
+  add('\n  ]');
+}
+
 function exportBackup() {
-  const createdAt = new Date().toISOString();
-  const backup = {
-    app: BACKUP_APP_NAME,
-    version: BACKUP_FORMAT_VERSION,
-    createdAt,
-    products,
-  };
-  const blob = new Blob([jsonText(backup)], { type: 'application/json;charset=utf-8' });
-  startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+  try {
+    const createdAt = new Date().toISOString();
+    const backup = {
+      app: BACKUP_APP_NAME,
+      version: BACKUP_FORMAT_VERSION,
+      createdAt,
+      products,
+    };
+    const pieces = pieceCollector((parts) => new Blob(parts));
+    addBackupJson(backup, pieces.add);
+    const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
+    startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+  } catch (err) {
+    alert("خطا در تهیه پشتیبان اطلاعات: " + messageOf(err));
+  }
 }
 
 // ---- restore ----
@@ -117,14 +199,49 @@ async function importBackup(event) {
 
 // ---- page backup ----
 
-function currentPageText() {
-  return '<!doctype html>\n' + document.documentElement.outerHTML;
+// A node's markup as the browser writes it inside its parent, for nodes other than elements.
+function childNodeMarkup(holder, node) {
+  holder.replaceChildren(node.cloneNode(false));
+  return holder.innerHTML;
+}
+
+// An element's outer markup in pieces: start tag, children one by one, end tag. The tags come from a
+// childless copy, so attributes are written exactly as the browser writes them; an element whose markup
+// cannot be split that way (no element inside, a template, a void or foreign-named element) is written whole.
+function addElementMarkup(element, add) {
+  if (!element.firstElementChild || element.localName === 'template') {
+    add(element.outerHTML);
+    return;
+  }
+  const bare = element.cloneNode(false);
+  const tags = bare.outerHTML;
+  const endTag = '</' + element.localName + '>';
+  if (!tags.endsWith(endTag)) {
+    add(element.outerHTML);
+    return;
+  }
+  add(tags.slice(0, -endTag.length));
+  for (let child = element.firstChild; child; child = child.nextSibling) {
+    if (child.nodeType === Node.ELEMENT_NODE) addElementMarkup(child, add);
+    else add(childNodeMarkup(bare, child));
+  }
+  add(endTag);
+}
+
+// The live page, with pictures drawn in its table, can pass the engine's longest string: it is written
+// element by element into UTF-8 pieces.
+function currentPageBytes() {
+  const encoder = new TextEncoder();
+  const pieces = pieceCollector((parts) => encoder.encode(parts.join('')));
+  pieces.add('<!doctype html>\n');
+  addElementMarkup(document.documentElement, pieces.add);
+  return pieces.finish();
 }
 
 function exportSourceBackup() {
   try {
     const blob = makeZip([
-      ['index.html', currentPageText()],
+      ['index.html', currentPageBytes()],
       [BACKUP_GUIDE_ENTRY, BACKUP_PAGE_GUIDE],
     ]);
     const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';

@@ -1,4 +1,4 @@
-// Page set-up: wire what the markup cannot, read the settings, then load the store.
+// Page set-up: wire what the markup cannot, read the settings, load the store, then ask to keep the storage.
 function wireDialogBackdrops() {
   const dialogs = { modal: closeModal, categoryModal: closeCategoryModal, settingsModal: closeSettingsModal };
   for (const [id, hide] of Object.entries(dialogs)) {
@@ -10,3 +10,4 @@ function wireDialogBackdrops() {
 wireDialogBackdrops();
 initSettings();
 load().catch((err) => alert('خطا در اجرای برنامه: ' + err.name + ': ' + err.message));
+requestPersistentStorage();
