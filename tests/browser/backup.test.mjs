@@ -502,7 +502,7 @@ describe('backups written in pieces', () => {
       for (const [name, list] of Object.entries(catalogues)) {
         products = list;
         const seen = window.__blobs.length;
-        exportBackup();
+        await exportBackup();
         const blob = window.__blobs[seen];
         const expected = encoder.encode(JSON.stringify({ app: 'zezizuda-inventory', version: '0.2.1', createdAt: new Date().toISOString(), products: list }, null, 2));
         const got = new Uint8Array(await blob.arrayBuffer());
@@ -546,7 +546,7 @@ describe('backups written in pieces', () => {
     });
     await captureBlobs(page);
     const check = await page.evaluate(async () => {
-      exportSourceBackup();
+      await exportSourceBackup();
       const expected = new TextEncoder().encode('<!doctype html>\n' + document.documentElement.outerHTML);
       const zip = new Uint8Array(await window.__blobs[0].arrayBuffer());
       const view = new DataView(zip.buffer);

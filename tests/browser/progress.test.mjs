@@ -2,6 +2,8 @@
 // success and on failure, and that nothing starts a second whole-data work while one runs.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import JSZip from 'jszip';
 import { useHostAndBrowser, newContext, openApp } from './harness.mjs';
 
 const env = useHostAndBrowser();
@@ -24,14 +26,16 @@ async function withApp(run) {
   }
 }
 
-// A shown list of `count` plain products, put in place as the list view would leave it.
+// A shown list of `count` products, every tenth with a small picture, put in place as the list view
+// would leave it (not drawn: the outputs read the lists, not the table).
 function showLargeList(page, count) {
   return page.evaluate((n) => {
     const list = [];
+    const picture = 'data:image/jpeg;base64,' + 'A'.repeat(2000);
     for (let i = 1; i <= n; i++) {
       list.push({ id: i, sku: 'SKU-' + i, name: 'کالای شماره ' + i, description: 'توضیح کوتاه برای کالای ' + i,
         category: 'دسته ' + (i % 40), price: i * 1000, discountPrice: i % 3 ? 0 : i * 900, status: i % 5 ? 'موجود' : 'ناموجود',
-        url: i % 2 ? 'shop.example/p/' + i : '', imageData: '' });
+        url: i % 2 ? 'shop.example/p/' + i : '', imageData: i % 10 ? '' : picture });
     }
     products = list;
     filtered = list;
@@ -82,41 +86,61 @@ function assertGrowingProgress(seen, text) {
   }
 }
 
+// A page of many elements (a long table drawn, say), so that saving the live page takes a while.
+function growPage(page) {
+  return page.evaluate(() => {
+    document.body.insertAdjacentHTML('beforeend', '<div hidden>' + '<span class="filler">x</span>'.repeat(100000) + '</div>');
+  });
+}
+
+// The saved page is the page at the click: no control disabled, the box as in the markup.
+async function assertPageBackupUnmarked(download) {
+  const zip = await JSZip.loadAsync(readFileSync(await download.path()));
+  const html = await zip.file('index.html').async('string');
+  assert.ok(html.includes('<span class="filler">x</span>'), 'the grown page was saved');
+  assert.deepEqual(html.match(/<(button|input)\b[^>]*\sdisabled\b[^>]*>/g), null, 'no control is saved disabled');
+  assert.match(html, /<div class="progress" id="progressBox" role="status" aria-live="polite" aria-hidden="true">\s*<div class="progress-head"><span id="progressText"><\/span><b id="progressPercent"><\/b><\/div>/);
+}
+
 describe('slow outputs of a large list', () => {
-  // Each output of the list: its caption, its box text and how its result is awaited.
+  // Each output: its caption, its operation, its box text, how its result comes, and for some what
+  // more it needs to be slow and what its result must show.
   const cases = [
-    ['کاتالوگ HTML', 'در حال ساخت کاتالوگ HTML...', 'download'],
-    ['خروجی Excel', 'در حال ساخت فایل Excel...', 'download'],
-    ['چاپ / PDF', 'در حال آماده کردن نسخه چاپی...', 'popup'],
+    ['کاتالوگ HTML', 'exportInteractiveHtml', 'در حال ساخت کاتالوگ HTML...', 'download'],
+    ['خروجی Excel', 'exportXlsx', 'در حال ساخت فایل Excel...', 'download'],
+    ['چاپ / PDF', 'preparePrint', 'در حال آماده کردن نسخه چاپی...', 'popup'],
+    ['پشتیبان اطلاعات', 'exportBackup', 'در حال ساخت پشتیبان اطلاعات...', 'download'],
+    ['پشتیبان کامل برنامه', 'exportSourceBackup', 'در حال ساخت پشتیبان کامل برنامه...', 'download', growPage, assertPageBackupUnmarked],
   ];
-  for (const [caption, text, result] of cases) {
+  for (const [caption, operation, text, result, prepare, checkResult] of cases) {
     test(`${caption}: the box shows growing progress while the page answers, then goes; no second start`, async () => {
       await withApp(async (page, context) => {
         await showLargeList(page, LARGE);
+        if (prepare) await prepare(page);
         await watchProgressBox(page);
         const results = [];
         page.on('download', (d) => results.push(d));
         // The print window is closed at once: laying out a table this long would only slow the test,
         // and the work must then end without writing into it.
         context.on('page', (p) => { results.push(p); p.close(); });
-        const finished = result === 'popup' ? context.waitForEvent('page', { timeout: 30000 }) : page.waitForEvent('download', { timeout: 30000 });
+        const finished = result === 'popup' ? context.waitForEvent('page', { timeout: 120000 }) : page.waitForEvent('download', { timeout: 120000 });
 
         await page.getByRole('button', { name: caption, exact: true }).click();
         // Waiting for the box needs the page to answer while the work runs.
-        await page.waitForSelector('#progressBox.show', { timeout: 20000 });
+        await page.waitForSelector('#progressBox.show', { timeout: 60000 });
         assert.deepEqual(await disabledControls(page), ALL_DISABLED);
         // A second start while it runs returns at once and starts nothing.
         const secondAnswer = await page.evaluate(async (name) => {
-          const started = { exportInteractiveHtml, exportXlsx, preparePrint }[name]();
-          await started;
+          await window[name]();
           return document.getElementById('progressBox').classList.contains('show');
-        }, { 'کاتالوگ HTML': 'exportInteractiveHtml', 'خروجی Excel': 'exportXlsx', 'چاپ / PDF': 'preparePrint' }[caption]);
+        }, operation);
         assert.equal(secondAnswer, true, 'the second start returned while the first was still running');
 
-        await finished;
-        await page.waitForFunction(() => !document.getElementById('progressBox').classList.contains('show'), null, { timeout: 30000 });
+        const output = await finished;
+        await page.waitForFunction(() => !document.getElementById('progressBox').classList.contains('show'), null, { timeout: 120000 });
         assertGrowingProgress(await progressSeen(page), text);
         assert.equal(results.length, 1, 'exactly one result');
+        if (checkResult) await checkResult(output);
         assert.deepEqual(await disabledControls(page), NONE_DISABLED);
         assert.deepEqual(page.dialogs, []);
       });
@@ -156,20 +180,36 @@ describe('the progress box itself', () => {
     });
   });
 
-  test('a failing catalogue of a large list leaves no box behind', async () => {
-    await withApp(async (page) => {
-      await showLargeList(page, LARGE);
-      await watchProgressBox(page);
-      const message = await page.evaluate(async (n) => {
-        Object.defineProperty(filtered[n - 10], 'name', { get() { throw new Error('unreadable record'); } });
-        return exportInteractiveHtml().then(() => 'finished', (err) => err.message);
-      }, LARGE);
-      assert.equal(message, 'unreadable record');
-      assert.ok((await progressSeen(page)).some((s) => s.shown), 'the box was shown before the failure');
-      assert.equal(await boxShown(page), false);
-      assert.deepEqual(await disabledControls(page), NONE_DISABLED);
+  // Failures near the end of long work: a record the catalogue cannot read (it has no message of its
+  // own), and a value JSON cannot write (the data backup alerts).
+  const failures = [
+    ['catalogue', 'exportInteractiveHtml', 'name', null],
+    ['data backup', 'exportBackup', 'price', 'خطا در تهیه پشتیبان اطلاعات: '],
+  ];
+  for (const [what, operation, field, alertPrefix] of failures) {
+    test(`a failing ${what} of a large list: the box is gone before any alert and the controls are free`, async () => {
+      await withApp(async (page) => {
+        await showLargeList(page, LARGE);
+        await watchProgressBox(page);
+        const outcome = await page.evaluate(async ({ n, operation, field }) => {
+          const broken = new Error('unreadable record');
+          Object.defineProperty(products[n - 10], field, { enumerable: true, get() { throw broken; } });
+          const alerts = [];
+          window.alert = (message) => alerts.push({ message, boxShown: document.getElementById('progressBox').classList.contains('show') });
+          const settled = await window[operation]().then(() => 'resolved', (err) => err.message);
+          return { settled, alerts };
+        }, { n: LARGE, operation, field });
+        if (alertPrefix) {
+          assert.deepEqual(outcome, { settled: 'resolved', alerts: [{ message: alertPrefix + 'unreadable record', boxShown: false }] });
+        } else {
+          assert.deepEqual(outcome, { settled: 'unreadable record', alerts: [] });
+        }
+        assert.ok((await progressSeen(page)).some((s) => s.shown), 'the box was shown before the failure');
+        assert.equal(await boxShown(page), false);
+        assert.deepEqual(await disabledControls(page), NONE_DISABLED);
+      });
     });
-  });
+  }
 
   test('the box keeps the look of the page and the saved page never carries its state', async () => {
     await withApp(async (page) => {

@@ -80,13 +80,14 @@ function pieceCollector(pack, pieceChars = OUTPUT_PIECE_CHARS) {
 // by element, so that no string holds more than one record. Each value is written by JSON.stringify
 // itself, wrapped at the depth it has in the object and cut out again: indentation and what JSON makes of
 // odd values (a member left out, null for an undefined element) are exactly its own.
-function addBackupJson(object, add) {
+// Yields after each list element, so that the writing can be spread over several turns.
+function* addBackupJson(object, add) {
   let members = 0;
   for (const key of Object.keys(object)) {
     const value = object[key];
     if (Array.isArray(value)) {
       add((members ? ',\n  ' : '{\n  ') + JSON.stringify(key) + ': ');
-      addJsonListElements(value, add);
+      yield* addJsonListElements(value, add);
     } else {
       const wrapped = JSON.stringify({ [key]: value }, null, 2);
       if (wrapped === '{}') continue;
@@ -98,7 +99,7 @@ function addBackupJson(object, add) {
   add(members ? '\n}' : '{}');
 }
 
-function addJsonListElements(list, add) {
+function* addJsonListElements(list, add) {
   if (list.length === 0) {
     add('[]');
     return;
@@ -106,23 +107,26 @@ function addJsonListElements(list, add) {
   for (let i = 0; i < list.length; i++) {
     add(i ? ',\n    ' : '[\n    ');
     add(JSON.stringify([[list[i]]], null, 2).slice(10, -6)); // without "[\n  [\n    " and "\n  ]\n]"
+    yield i;
   }
   add('\n  ]');
 }
 
-function exportBackup() {
+async function exportBackup() {
   try {
-    const createdAt = new Date().toISOString();
-    const backup = {
-      app: BACKUP_APP_NAME,
-      version: BACKUP_FORMAT_VERSION,
-      createdAt,
-      products,
-    };
-    const pieces = pieceCollector((parts) => new Blob(parts));
-    addBackupJson(backup, pieces.add);
-    const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
-    startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+    await runLongWork('در حال ساخت پشتیبان اطلاعات...', async (report) => {
+      const createdAt = new Date().toISOString();
+      const backup = {
+        app: BACKUP_APP_NAME,
+        version: BACKUP_FORMAT_VERSION,
+        createdAt,
+        products,
+      };
+      const pieces = pieceCollector((parts) => new Blob(parts));
+      await collectInSteps(addBackupJson(backup, pieces.add), products.length, report);
+      const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
+      startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+    });
   } catch (err) {
     alert("خطا در تهیه پشتیبان اطلاعات: " + messageOf(err));
   }
@@ -208,7 +212,9 @@ function childNodeMarkup(holder, node) {
 // An element's outer markup in pieces: start tag, children one by one, end tag. The tags come from a
 // childless copy, so attributes are written exactly as the browser writes them; an element whose markup
 // cannot be split that way (no element inside, a template, a void or foreign-named element) is written whole.
-function addElementMarkup(element, add) {
+// Yields after each element, so that the writing can be spread over several turns.
+function* addElementMarkup(element, add) {
+  yield element;
   if (!element.firstElementChild || element.localName === 'template') {
     add(element.outerHTML);
     return;
@@ -222,30 +228,43 @@ function addElementMarkup(element, add) {
   }
   add(tags.slice(0, -endTag.length));
   for (let child = element.firstChild; child; child = child.nextSibling) {
-    if (child.nodeType === Node.ELEMENT_NODE) addElementMarkup(child, add);
+    if (child.nodeType === Node.ELEMENT_NODE) yield* addElementMarkup(child, add);
     else add(childNodeMarkup(bare, child));
   }
   add(endTag);
 }
 
 // The live page, with pictures drawn in its table, can pass the engine's longest string: it is written
-// element by element into UTF-8 pieces.
-function currentPageBytes() {
+// element by element into UTF-8 pieces, in slices so that the page stays responsive. `root` is a copy
+// of the page's root element taken at the click: the page itself changes meanwhile (its whole-data
+// controls are disabled while the backup is made), and the backup is the page as it was.
+async function currentPageBytes(root, report) {
   const encoder = new TextEncoder();
   const pieces = pieceCollector((parts) => encoder.encode(parts.join('')));
   pieces.add('<!doctype html>\n');
-  addElementMarkup(document.documentElement, pieces.add);
+  const elements = root.getElementsByTagName('*').length + 1;
+  await collectInSteps(addElementMarkup(root, pieces.add), elements, report);
   return pieces.finish();
 }
 
-function exportSourceBackup() {
+// Packing takes about as long as writing the markup.
+const PAGE_BACKUP_MARKUP_SHARE = 0.5;
+
+async function exportSourceBackup() {
+  if (longWorkRunning()) return;
+  // A copy within this document: in a document without scripting, noscript would be written differently.
+  const root = document.documentElement.cloneNode(true);
   try {
-    const blob = makeZip([
-      ['index.html', currentPageBytes()],
-      [BACKUP_GUIDE_ENTRY, BACKUP_PAGE_GUIDE],
-    ]);
-    const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';
-    startDownload(blob, fileName, 1500);
+    await runLongWork('در حال ساخت پشتیبان کامل برنامه...', async (report) => {
+      const page = await currentPageBytes(root, (done) => report(done * PAGE_BACKUP_MARKUP_SHARE));
+      await yieldToBrowser();
+      const blob = makeZip([
+        ['index.html', page],
+        [BACKUP_GUIDE_ENTRY, BACKUP_PAGE_GUIDE],
+      ]);
+      const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';
+      startDownload(blob, fileName, 1500);
+    });
   } catch (err) {
     alert("خطا در تهیه پشتیبان کامل برنامه: " + messageOf(err));
   }
