@@ -1,6 +1,6 @@
 // The page host: serves the embedded page on the loopback address and opens
-// it in the user's browser. A second start finds the port taken, only opens
-// the browser and ends.
+// it in the user's browser. A second start finds the port taken, opens the
+// browser only if the holder is this user's own host (else says so) and ends.
 #include <boost/asio/io_context.hpp>
 #include <algorithm>
 #include <chrono>
@@ -10,6 +10,7 @@
 #include "host_config.hpp"
 #include "listener.hpp"
 #include "page_server.hpp"
+#include "port_owner.hpp"
 
 int main() {
   const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
@@ -17,9 +18,14 @@ int main() {
 
   auto listener = lumo::openListener(ioc, lumo::kListenAddress, lumo::kListenPort);
   if (!listener) {
-    lumo::openBrowser(lumo::kPageAddress);
+    if (lumo::portHeldByOwnHost(lumo::kListenPort)) {
+      lumo::openBrowser(lumo::kPageAddress);
+    } else {
+      lumo::reportPortTaken();
+    }
     return 0;
   }
+  lumo::markRunningHost();
 
   lumo::PageServer server(ioc, std::move(*listener), lumo::embeddedFile);
   std::thread serving([&server, threads] { server.serve(threads); });

@@ -53,6 +53,11 @@ std::optional<std::string> decodedPath(std::string_view target) {
   return path;
 }
 
+bool outOfResources(beast::error_code ec) {
+  return ec == net::error::no_descriptors || ec == net::error::no_buffer_space || ec == net::error::no_memory ||
+         ec == boost::system::errc::too_many_files_open_in_system;
+}
+
 Response plainTextError(http::status status, std::string_view message, unsigned version) {
   Response res{status, version};
   res.set(http::field::content_type, "text/plain; charset=utf-8");
@@ -61,13 +66,18 @@ Response plainTextError(http::status status, std::string_view message, unsigned 
   return res;
 }
 
-// One connection: read a request head (within the time limit), its body,
-// answer, and go round again while the client keeps the connection open.
-class Connection : public std::enable_shared_from_this<Connection> {
+// One connection: read a request head (within the time limit), its body
+// (while it keeps coming), answer, and go round again while the client keeps
+// the connection open.
+class Connection : public TrackedConnection, public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, const FileSet& files) : stream_(std::move(socket)), files_(files) {}
 
   void start() { readHead(); }
+
+  void closeSoon() override {
+    net::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+  }
 
  private:
   void readHead() {
@@ -81,19 +91,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void onHead(beast::error_code ec) {
     if (ec) return close();
-    // Only the head has a time limit; a slow body is not cut off.
-    stream_.expires_never();
+    markActive();
     if (parser_->is_done()) return answer();
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+    readBody();
   }
 
-  void onBody(beast::error_code ec) {
+  // A body is limited only by silence: one that stops arriving is given up,
+  // one that keeps coming, however slowly, is read to its end.
+  void readBody() {
+    stream_.expires_after(kBodyStallTimeout);
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBodyPart(ec); });
+  }
+
+  void onBodyPart(beast::error_code ec) {
     if (ec) return close();
-    answer();
+    markActive();
+    if (parser_->is_done()) return answer();
+    readBody();
   }
 
   void answer() {
+    stream_.expires_never();
     const Request& request = parser_->get();
     response_ = respond(request, files_);
     response_.keep_alive(request.keep_alive());
@@ -114,6 +133,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onWritten(beast::error_code ec) {
     // A client that went away mid-transfer is not worth reporting.
     if (ec || !response_.keep_alive()) return close();
+    markActive();
     readHead();
   }
 
@@ -145,13 +165,32 @@ Response respond(const Request& request, const FileSet& files) {
 }
 
 PageServer::PageServer(net::io_context& ioc, tcp::acceptor listener, FileSet files)
-    : ioc_(ioc), listener_(std::move(listener)), files_(std::move(files)) {}
+    : ioc_(ioc),
+      listener_(std::move(listener)),
+      files_(std::move(files)),
+      connections_(affordableConnections()),
+      acceptPause_(ioc) {}
 
 void PageServer::acceptNext() {
-  listener_.async_accept(net::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<Connection>(std::move(socket), files_)->start();
-    acceptNext();
-  });
+  listener_.async_accept(net::make_strand(ioc_),
+                         [this](beast::error_code ec, tcp::socket socket) { onAccept(ec, std::move(socket)); });
+}
+
+void PageServer::onAccept(beast::error_code ec, tcp::socket socket) {
+  if (ec) return pauseAccepting(ec);
+  auto connection = std::make_shared<Connection>(std::move(socket), files_);
+  connections_.add(connection);
+  connection->start();
+  acceptNext();
+}
+
+// A failed accept fails again at once if retried at once: wait a little, and
+// when descriptors ran out, free one by closing the quietest connection.
+void PageServer::pauseAccepting(beast::error_code ec) {
+  if (ec == net::error::operation_aborted) return;
+  if (outOfResources(ec)) connections_.closeQuietest();
+  acceptPause_.expires_after(kAcceptRetryPause);
+  acceptPause_.async_wait([this](beast::error_code) { acceptNext(); });
 }
 
 void PageServer::serve(unsigned threads) {

@@ -1,7 +1,10 @@
 #pragma once
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http.hpp>
+
+#include "connection_registry.hpp"
 
 #include "embedded_files.hpp"
 
@@ -17,7 +20,8 @@ using Response = http::response<http::span_body<const char>>;
 Response respond(const Request& request, const FileSet& files);
 
 // Serves an open listener until the io_context is stopped; each connection is
-// handled on its own, so a slow client holds up nobody else.
+// handled on its own, so a slow client holds up nobody else, and the number
+// of connections is capped, so many of them cannot starve the rest.
 class PageServer {
  public:
   PageServer(boost::asio::io_context& ioc, boost::asio::ip::tcp::acceptor listener, FileSet files);
@@ -26,9 +30,13 @@ class PageServer {
 
  private:
   void acceptNext();
+  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+  void pauseAccepting(boost::system::error_code ec);
 
   boost::asio::io_context& ioc_;
   boost::asio::ip::tcp::acceptor listener_;
   FileSet files_;
+  ConnectionRegistry connections_;
+  boost::asio::steady_timer acceptPause_;
 };
 }  // namespace lumo

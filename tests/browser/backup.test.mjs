@@ -304,7 +304,7 @@ describe('page backup', () => {
     try {
       const page = await openPage(context, pathToFileURL(saved).href);
       await page.waitForFunction(() => typeof products !== 'undefined' && products.length === 448, null, { timeout: 15000 });
-      await page.waitForFunction(() => document.getElementById('tbody').textContent.includes(INITIAL[0].name));
+      await page.waitForFunction(() => document.getElementById('tbody').textContent.includes(filtered[0].name));
       await page.screenshot({ path: artifactPath('page-backup-from-disk.png') });
       assert.deepEqual(page.errors, []);
       assert.deepEqual(page.dialogs, []);

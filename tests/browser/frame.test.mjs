@@ -316,6 +316,43 @@ test('toolbar: one row of ten cells above 1300 px, four columns under a full-wid
   }
 });
 
+test('toolbar: one row only when all ten controls fit, else four columns; the page never overflows sideways', async () => {
+  for (const width of [1301, 1340, 1366, 1400, 1440]) {
+    await withPage({ width, height: 800 }, async (page) => {
+      const seen = await page.evaluate(() => {
+        const bar = document.querySelector('.toolbar');
+        const controls = [...bar.children];
+        // What one row needs: search and selects at their least, each button at its own width.
+        const buttons = controls.slice(4).map((button) => {
+          button.style.width = 'max-content';
+          const natural = button.getBoundingClientRect().width;
+          button.style.width = '';
+          return natural;
+        });
+        const needed = 220 + 3 * 120 + buttons.reduce((sum, w) => sum + w, 0) + 9 * 8;
+        const box = bar.getBoundingClientRect();
+        const cells = controls.map((c) => c.getBoundingClientRect());
+        return {
+          needed,
+          room: bar.clientWidth,
+          pageOverflow: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+          barOverflow: bar.scrollWidth - bar.clientWidth,
+          inside: cells.every((c) => c.left >= box.left - 0.5 && c.right <= box.right + 0.5),
+          rows: new Set(cells.map((c) => Math.round(c.top + c.height / 2))).size,
+          searchSpans: Math.abs(cells[0].width - box.width) < 1,
+        };
+      });
+      assert.equal(seen.pageOverflow, 0, `${width}: the page scrolls sideways`);
+      assert.ok(seen.barOverflow <= 0 && seen.inside, `${width}: every control inside the toolbar`);
+      if (Math.abs(seen.needed - seen.room) < 2) return;
+      const oneRow = seen.needed < seen.room;
+      assert.equal(seen.rows, oneRow ? 1 : 4, `${width}: needs ${seen.needed} px of ${seen.room}`);
+      assert.equal(seen.searchSpans, !oneRow, `${width}: the search box has a row of its own`);
+      await page.screenshot({ path: artifactPath(`toolbar-${width}.png`), clip: { x: 0, y: 0, width, height: 260 } });
+    });
+  }
+});
+
 // Cell boxes of a dialog's form, each cell holding one field.
 async function formCells(page, dialog) {
   await page.evaluate((id) => document.getElementById(id).classList.add('show'), dialog);

@@ -177,3 +177,25 @@ export async function withFreshApp(browser, fn, { init } = {}) {
     await context.close();
   }
 }
+
+// The product table draws only the rows around its scroll position: scrolls
+// the table box until the row of product `id` is drawn and in view. Waits on
+// scroll events, not frames, so it also works under an installed fake clock.
+export async function revealRow(page, id) {
+  await page.evaluate(async (key) => {
+    const box = document.querySelector('.tablebox');
+    const drawn = () => [...document.querySelectorAll('#tbody textarea.inline-desc')].find((t) => t.dataset.id === String(key));
+    const scrollTo = async (top) => {
+      const scrolled = new Promise((resolve) => box.addEventListener('scroll', resolve, { once: true }));
+      const before = box.scrollTop;
+      box.scrollTop = top;
+      if (box.scrollTop !== before) await scrolled;
+    };
+    await scrollTo(0);
+    while (!drawn() && box.scrollTop + box.clientHeight < box.scrollHeight - 1) await scrollTo(box.scrollTop + box.clientHeight / 2);
+    const row = drawn()?.closest('tr');
+    if (!row) throw new Error(`product ${key} is not in the shown list`);
+    const head = box.querySelector('thead').offsetHeight;
+    await scrollTo(box.scrollTop + row.getBoundingClientRect().top - box.getBoundingClientRect().top - head - 40);
+  }, id);
+}

@@ -434,12 +434,15 @@ test('our own export imports back without harm', async () => {
   const categoryRows = new Set(before.map((p) => p.category || NOCAT)).size;
   assert.deepEqual(await importFile(page, exported.bytes), [summary(0, before.length, categoryRows), report(0, 0, 0)]);
 
+  // The workbook carries each link as the list view opens it, so a link without scheme comes back with one.
+  const linkOf = await page.evaluate(() => Object.fromEntries(products.map((p) => [p.id, normalizedUrl(p.url)])));
   const after = byId(await memory(page));
   for (const old of before) {
     const now = after.get(old.id);
     assert.deepEqual([now.name, now.sku, now.price, now.status, now.stock, now.url],
-      [old.name, old.sku, old.price, old.status, old.stock, old.url], `record ${old.id}`);
+      [old.name, old.sku, old.price, old.status, old.stock, linkOf[old.id]], `record ${old.id}`);
   }
+  assert.equal(after.get(before[1].id).url, 'https://zelo-shop.example/p/2?a=1&b=2');
   assert.equal([...after.values()].filter((p) => p.name === LINK_LABEL || p.url === LINK_LABEL).length, 0);
   assert.deepEqual(page.errors, []);
   await context.close();

@@ -3,7 +3,7 @@
 // escaping of record data.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openApp } from './harness.mjs';
+import { useHostAndBrowser, newContext, openApp, revealRow } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -125,6 +125,54 @@ test('sort orders, stable, and always drawn grouped by category', async () => {
   }
   await show(view, SORT_FIXTURE, { sortBy: 'category' });
   assert.equal((await drawnTable(view))[0].group, `${NO_CATEGORY} (۱ کالا)`);
+});
+
+// The sorted order and the search texts are kept between keystrokes; any
+// change to the records must still show at the next apply().
+test('kept sort order and search texts follow records changed in place, added, removed or replaced', async () => {
+  await openView();
+  const cases = [
+    { what: 'a name changed in place', change: () => { products[0].name = 'ی'; }, sortBy: 'name' },
+    { what: 'a category changed in place', change: () => { products[3].category = 'دسته الف'; }, sortBy: 'category' },
+    { what: 'a price changed in place', change: () => { products[1].price = 999; }, sortBy: 'priceAsc' },
+    { what: 'a price of odd text', change: () => { products[2].price = 'abc'; }, sortBy: 'priceDesc' },
+    { what: 'a save stamp', change: () => { products[5].updatedAt = '2030-01-01T00:00:00.000Z'; }, sortBy: 'updated' },
+    { what: 'a record added', change: () => { products.push({ id: 9, name: 'آآ', category: 'دسته الف', price: 1 }); }, sortBy: 'name' },
+    { what: 'a record removed', change: () => { products.splice(2, 1); }, sortBy: 'priceAsc' },
+    { what: 'the list replaced in another order', change: () => { products = [...products].reverse(); }, sortBy: 'updated' },
+  ];
+  for (const { what, change, sortBy } of cases) {
+    await show(view, SORT_FIXTURE, { sortBy });
+    const [got, expected] = await view.evaluate(([changeSource, order]) => {
+      (0, eval)(`(${changeSource})`)();
+      apply();
+      const text = (v) => (v === null || v === undefined ? '' : String(v));
+      const collator = new Intl.Collator('fa');
+      const price = (r) => Number(r.price) || 0;
+      const compare = {
+        name: (a, b) => collator.compare(text(a.name), text(b.name)),
+        category: (a, b) => collator.compare(text(a.category), text(b.category)) || collator.compare(text(a.name), text(b.name)),
+        priceAsc: (a, b) => price(a) - price(b),
+        priceDesc: (a, b) => price(b) - price(a),
+        updated: (a, b) => new Intl.Collator().compare(text(b.updatedAt), text(a.updatedAt)),
+      }[order];
+      return [filtered.map((r) => r.id), [...products].sort(compare).map((r) => r.id)];
+    }, [change.toString(), sortBy]);
+    assert.deepEqual(got, expected, what);
+  }
+  // A description typed in place is found by the next search.
+  await show(view, SEARCH_FIXTURE, { q: 'طلایی' });
+  assert.deepEqual(await shownIds(view), []);
+  await view.evaluate(() => { products[3].description = 'رنگ طلایی'; apply(); });
+  assert.deepEqual(await shownIds(view), [4]);
+  // A keystroke redraws at once: by the time the input event has been handled.
+  const atOnce = await view.evaluate(() => {
+    const q = document.getElementById('q');
+    q.value = 'samsung';
+    q.dispatchEvent(new Event('input'));
+    return [filtered.map((r) => r.id), document.querySelector('#tbody tr:not(.category-row) td.name').textContent];
+  });
+  assert.deepEqual(atOnce, [[1], 'Samsung Galaxy']);
 });
 
 test('the table: group headers, cells, links, counters, the empty row, one markup write', async () => {
@@ -357,6 +405,7 @@ test('description autosave', async (t) => {
 
   await t.test('continuous typing writes once, 450 ms after the last key; saved comes and goes', async () => {
     const before = await page.evaluate(() => document.getElementById('updated').textContent);
+    await revealRow(page, 3);
     for (const key of 'سلام ') {
       await box(page, 3).pressSequentially(key);
       await page.clock.runFor(300);
@@ -387,8 +436,10 @@ test('description autosave', async (t) => {
 
   await t.test('typing in two boxes in turn writes both records', async () => {
     await page.evaluate(() => { writes.length = 0; });
+    await revealRow(page, 4);
     await box(page, 4).pressSequentially('چهار');
     await page.clock.runFor(200);
+    await revealRow(page, 5);
     await box(page, 5).pressSequentially('پنج');
     await page.clock.runFor(300);
     assert.deepEqual(await writes(page), [[4, 'چهار']]);
@@ -401,6 +452,7 @@ test('description autosave', async (t) => {
 
   await t.test('a save pending when its record is deleted, or the list replaced, does not bring it back', async () => {
     await page.evaluate(() => { writes.length = 0; });
+    await revealRow(page, 6);
     await box(page, 6).pressSequentially('شش');
     await page.evaluate(async () => {
       products.splice(products.findIndex((p) => p.id === 6), 1);
@@ -408,6 +460,7 @@ test('description autosave', async (t) => {
       fillCats();
       apply();
     });
+    await revealRow(page, 7);
     await box(page, 7).pressSequentially('هفت');
     await page.evaluate(async () => {
       products = [];
@@ -434,6 +487,7 @@ test('description autosave: a failed write alerts and keeps the text', async () 
       return request;
     };
   });
+  await revealRow(page, 9);
   await box(page, 9).pressSequentially('متن ماندگار');
   await page.clock.runFor(450);
   await until(() => page.dialogs.length > 0);

@@ -220,7 +220,9 @@ test('start-up with storage refusing every write: one alert, the list drawn, the
   await withFreshApp(env.browser, async (page) => {
     assert.deepEqual(page.dialogs, [{ type: 'alert', message: 'خطا در ذخیره تنظیمات: storage is full' }]);
     assert.equal(await page.evaluate(() => products.length), 448);
-    assert.equal(await page.locator('#tbody tr:not(.category-row)').count(), 448);
+    // The table body holds only the rows around its scroll position: the whole shown list, some rows drawn.
+    assert.equal(await page.evaluate(() => filtered.length), 448);
+    assert.ok(await page.locator('#tbody tr:not(.category-row)').count() > 0);
     assert.equal(await mainColor(page), '#aa3300');
     assert.equal(await page.evaluate(() => appSettings.storeName), 'Kept shop');
   }, { init: `(${refuseWrites})(${JSON.stringify([KEY])})` });

@@ -2,7 +2,7 @@
 // five operations and two open copies of the page kept in step.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openApp, openPage, watchPage, waitUntilLoaded, PAGE_URL } from './harness.mjs';
+import { useHostAndBrowser, newContext, openApp, openPage, watchPage, waitUntilLoaded, PAGE_URL, revealRow } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -49,8 +49,9 @@ async function storeState(page, name = 'zelo_inventory_v021') {
 
 const tableSummary = (page) => page.evaluate(() => ({
   ids: products.map((p) => p.id),
-  rows: document.querySelectorAll('#tbody tr:not(.category-row)').length,
-  groups: document.querySelectorAll('#tbody tr.category-row').length,
+  // The table body holds only the rows around its scroll position: count the shown list.
+  rows: filtered.length,
+  groups: new Set(filtered.map(categoryLabel)).size,
   counters: ['count', 'categoryCount', 'available', 'unavailable'].map((id) => document.getElementById(id).textContent),
   stamp: document.getElementById('updated').textContent,
   body: document.getElementById('tbody').innerHTML,
@@ -354,6 +355,7 @@ test('two open copies: single writes made at once in both are all kept', async (
 test('two open copies: a description being typed survives a change from the other copy', async () => {
   const { context, first, second } = await twoCopies();
   const box = second.locator('textarea.inline-desc[data-id="5"]');
+  await revealRow(second, 5);
   await box.click();
   await box.pressSequentially('متن در حال نوشتن');
   await first.evaluate(async () => {

@@ -1,6 +1,7 @@
 #include "host_process.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "proc_sockets.hpp"
 
 extern char** environ;
 
@@ -34,7 +37,14 @@ HostProcess::~HostProcess() {
   fs::remove_all(binDir_, ignored);
 }
 
-void HostProcess::start() {
+void HostProcess::start(const std::vector<std::string>& wrapper) {
+  if (portAccepts()) throw std::runtime_error("something already answers on the page port before the host starts");
+  spawn(wrapper);
+}
+
+void HostProcess::startWhilePortTaken() { spawn({}); }
+
+void HostProcess::spawn(const std::vector<std::string>& wrapper) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::string(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
@@ -44,10 +54,28 @@ void HostProcess::start() {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(LUMO_HOST_BIN), nullptr};
-  if (::posix_spawn(&pid_, LUMO_HOST_BIN, nullptr, nullptr, argv, envp.data()) != 0) {
-    throw std::runtime_error("cannot start the host");
+  std::vector<std::string> args = wrapper;
+  args.emplace_back(LUMO_HOST_BIN);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  const std::string errors = binDir_ + "/stderr.log";
+  ::posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  const int failed = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (failed) throw std::runtime_error("cannot start the host");
+}
+
+bool HostProcess::waitUntilServing(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!running()) return false;
+    if (portAccepts() && portHolders() == std::vector<pid_t>{pid_}) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return false;
 }
 
 std::optional<int> HostProcess::waitExit(std::chrono::milliseconds limit) {
@@ -72,6 +100,8 @@ void HostProcess::kill() {
   pid_ = -1;
 }
 
+std::string HostProcess::errorOutput() const { return readFile(binDir_ + "/stderr.log"); }
+
 std::vector<std::string> HostProcess::openedAddresses() const {
   std::vector<std::string> lines;
   std::ifstream in(binDir_ + "/opened.log");
@@ -90,14 +120,7 @@ bool portAccepts() {
   return ok;
 }
 
-bool waitUntilAccepting(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (portAccepts()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+std::vector<pid_t> portHolders() { return proc::socketHolders(proc::loopbackListeners(41739)); }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,7 +8,8 @@
 
 namespace lumo::test {
 // The built host, started as a child process with xdg-open replaced by a
-// recorder, so tests can see which address it asked the browser to open.
+// recorder, so tests can see which address it asked the browser to open, and
+// with its standard error kept.
 class HostProcess {
  public:
   HostProcess();
@@ -16,19 +17,33 @@ class HostProcess {
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
 
-  void start();
+  // Starts the host that is to serve: the port must be free before it, or
+  // the test would be talking to whatever holds it. A wrapper command goes
+  // in front, if given; it must end by running its last argument, the host,
+  // in its own process.
+  void start(const std::vector<std::string>& wrapper = {});
+  // Starts a copy while something already holds the port.
+  void startWhilePortTaken();
+
+  // True once the port accepts and its listener belongs to this child.
+  bool waitUntilServing(std::chrono::milliseconds limit);
   // Waits for the process to end; gives its exit status, or nothing on time-out.
   std::optional<int> waitExit(std::chrono::milliseconds limit);
   bool running();
   void kill();
+  pid_t pid() const { return pid_; }
   std::vector<std::string> openedAddresses() const;
+  std::string errorOutput() const;
 
  private:
+  void spawn(const std::vector<std::string>& wrapper);
+
   std::string binDir_;
   pid_t pid_ = -1;
 };
 
 bool portAccepts();
-bool waitUntilAccepting(std::chrono::milliseconds limit);
+// The processes holding a socket that listens on the page port.
+std::vector<pid_t> portHolders();
 std::string readFile(const std::string& path);
 }  // namespace lumo::test

@@ -1,5 +1,6 @@
-// Single-instance guard: whoever holds the port, a new start only opens the
-// browser at the page address and ends with status 0.
+// Single-instance guard: a new start that finds the port taken opens the
+// browser only when the holder is this user's own host; a stranger on the
+// port gets no address, and the user is told. Either way it ends with 0.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -7,6 +8,7 @@
 
 #include <thread>
 
+#include "host_config.hpp"
 #include "host_process.hpp"
 #include "http_client.hpp"
 
@@ -21,11 +23,55 @@ std::vector<std::string> openedSoon(const HostProcess& host) {
   return host.openedAddresses();
 }
 
+// A plain listener of this test process on the port, as another program
+// would hold it. Address reuse, as most servers ask for it, and as the
+// earlier tests' connections in TIME_WAIT require; it still never lets a
+// second socket bind a listening port. The socket is not closed on exec, so
+// the host started beside it inherits it, as it would from a stranger that
+// starts it: holding a copy must not make the host take the port for its own.
+class Stranger {
+ public:
+  explicit Stranger(const char* address) {
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    if (std::string(address).find(':') == std::string::npos) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+      in->sin_family = AF_INET;
+      in->sin_port = htons(41739);
+      ::inet_pton(AF_INET, address, &in->sin_addr);
+      size = sizeof *in;
+    } else {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+      in6->sin6_family = AF_INET6;
+      in6->sin6_port = htons(41739);
+      ::inet_pton(AF_INET6, address, &in6->sin6_addr);
+      size = sizeof *in6;
+    }
+    fd_ = ::socket(storage.ss_family, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&storage), size) == 0 && ::listen(fd_, 4) == 0;
+  }
+  ~Stranger() { ::close(fd_); }
+  bool listening() const { return listening_; }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+};
+
+void expectToldAndNotOpened(HostProcess& host) {
+  EXPECT_EQ(host.waitExit(1s), std::optional<int>(0));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(host.openedAddresses().empty());
+  EXPECT_NE(host.errorOutput().find(kPortTakenMessage), std::string::npos) << host.errorOutput();
+}
+
 TEST(SingleInstance, FirstStartServesAndOpensTheBrowserOnce) {
   HostProcess host;
   const auto started = std::chrono::steady_clock::now();
   host.start();
-  ASSERT_TRUE(waitUntilAccepting(5s));
+  ASSERT_TRUE(host.waitUntilServing(5s));
   while (host.openedAddresses().empty() && std::chrono::steady_clock::now() - started < 3s) {
     std::this_thread::sleep_for(5ms);
   }
@@ -34,45 +80,49 @@ TEST(SingleInstance, FirstStartServesAndOpensTheBrowserOnce) {
   EXPECT_GE(opened, 250ms);
   EXPECT_LT(opened, 2s);
   EXPECT_TRUE(host.running());
+  EXPECT_TRUE(host.errorOutput().empty());
 }
 
 TEST(SingleInstance, SecondStartOpensTheBrowserAndExitsWhileTheFirstServes) {
   HostProcess first;
   first.start();
-  ASSERT_TRUE(waitUntilAccepting(5s));
+  ASSERT_TRUE(first.waitUntilServing(5s));
   HostProcess second;
-  second.start();
+  second.startWhilePortTaken();
   EXPECT_EQ(second.waitExit(1s), std::optional<int>(0));
   EXPECT_EQ(openedSoon(second), std::vector<std::string>{kAddress});
+  EXPECT_TRUE(second.errorOutput().empty());
   EXPECT_TRUE(first.running());
+  EXPECT_EQ(portHolders(), std::vector<pid_t>{first.pid()});
   EXPECT_EQ(request(http::verb::get, "/").result_int(), 200);
 }
 
-TEST(SingleInstance, PortHeldByAnotherProgramMakesTheHostExit) {
-  // This test process plays the other program: a plain listener on the port.
-  // Address reuse, as most servers ask for it, and as the earlier tests'
-  // connections in TIME_WAIT require; it still never lets a second socket
-  // bind a listening port.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(41739);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);
+TEST(SingleInstance, StrangerOnThePortGetsNoBrowserAndTheUserIsTold) {
+  for (const char* address : {"127.0.0.1", "0.0.0.0", "::"}) {
+    SCOPED_TRACE(address);
+    Stranger stranger(address);
+    ASSERT_TRUE(stranger.listening());
+    HostProcess host;
+    host.startWhilePortTaken();
+    expectToldAndNotOpened(host);
+  }
+}
+
+TEST(SingleInstance, TheSameHostRunByAnotherUserIsAStranger) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the first host as another user";
+  HostProcess other;
+  other.start({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  ASSERT_TRUE(other.waitUntilServing(5s));
   HostProcess host;
-  host.start();
-  EXPECT_EQ(host.waitExit(1s), std::optional<int>(0));
-  EXPECT_EQ(openedSoon(host), std::vector<std::string>{kAddress});
-  ::close(fd);
+  host.startWhilePortTaken();
+  expectToldAndNotOpened(host);
+  EXPECT_TRUE(other.running());
 }
 
 TEST(SingleInstance, ListensOnTheLoopbackAddressOnly) {
   HostProcess host;
   host.start();
-  ASSERT_TRUE(waitUntilAccepting(5s));
+  ASSERT_TRUE(host.waitUntilServing(5s));
   // Another loopback address of the machine is not served.
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

@@ -1,6 +1,7 @@
 // What a client of the loopback endpoint sees, request by request.
 #include <gtest/gtest.h>
 
+#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
@@ -14,7 +15,12 @@ class Responses : public ::testing::Test {
   static void SetUpTestSuite() {
     host = new HostProcess();
     host->start();
-    ASSERT_TRUE(waitUntilAccepting(std::chrono::seconds(5)));
+    ASSERT_TRUE(host->waitUntilServing(std::chrono::seconds(5)));
+  }
+  // After every request, the host that answered is still our child.
+  void TearDown() override {
+    EXPECT_TRUE(host->running());
+    EXPECT_EQ(portHolders(), std::vector<pid_t>{host->pid()});
   }
   static void TearDownTestSuite() {
     delete host;
@@ -53,13 +59,30 @@ TEST_F(Responses, RootGivesThePageForEveryMethodAndQuery) {
   }
 }
 
-TEST_F(Responses, HeadGivesThePageHeadersWithoutBody) {
-  const Reply reply = request(http::verb::head, "/");
-  EXPECT_EQ(reply.result_int(), 200);
-  EXPECT_EQ(reply[http::field::content_type], "text/html; charset=utf-8");
-  EXPECT_EQ(reply[http::field::cache_control], "no-store");
-  EXPECT_TRUE(reply.body().empty());
-  // The connection carries nothing after the head: a second request on it works.
+TEST_F(Responses, HeadGivesThePageHeadWithTheLengthOfThePageAndNothingAfterIt) {
+  // Read the raw bytes until the host closes: a parser told that a reply to
+  // HEAD has no body would hide a body that is sent anyway.
+  boost::asio::io_context ioc;
+  auto socket = connectToHost(ioc);
+  boost::asio::write(socket, boost::asio::buffer(std::string("HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
+  std::string raw;
+  boost::system::error_code ec;
+  boost::asio::read(socket, boost::asio::dynamic_buffer(raw), ec);
+  ASSERT_EQ(ec, boost::asio::error::eof);
+  const std::size_t headEnd = raw.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos) << raw.substr(0, 200);
+  EXPECT_EQ(raw.size(), headEnd + 4) << "bytes after the head";
+
+  http::response_parser<http::empty_body> parser;
+  parser.skip(true);
+  boost::beast::error_code parseError;
+  parser.put(boost::asio::buffer(raw.data(), headEnd + 4), parseError);
+  ASSERT_FALSE(parseError) << parseError.message();
+  const auto& head = parser.get();
+  EXPECT_EQ(head.result_int(), 200);
+  EXPECT_EQ(head[http::field::content_type], "text/html; charset=utf-8");
+  EXPECT_EQ(head[http::field::cache_control], "no-store");
+  EXPECT_EQ(head[http::field::content_length], std::to_string(readFile(LUMO_PAGE_FILE).size()));
 }
 
 TEST_F(Responses, OtherPathsAreNotFound) {

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
-#include <future>
-#include <thread>
-
-#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <future>
+#include <sstream>
+#include <thread>
 
 #include "host_process.hpp"
 #include "http_client.hpp"
@@ -22,7 +23,11 @@ class Robustness : public ::testing::Test {
  protected:
   void SetUp() override {
     host.start();
-    ASSERT_TRUE(waitUntilAccepting(5s));
+    ASSERT_TRUE(host.waitUntilServing(5s));
+  }
+  void TearDown() override {
+    EXPECT_TRUE(host.running());
+    EXPECT_EQ(portHolders(), std::vector<pid_t>{host.pid()});
   }
   void expectStillServing() {
     EXPECT_TRUE(host.running());
@@ -71,6 +76,42 @@ TEST_F(Robustness, SlowBodyIsNotCutOff) {
   EXPECT_EQ(parser.get().body(), readFile(LUMO_PAGE_FILE));
 }
 
+TEST_F(Robustness, BodyThatFallsSilentIsGivenUpWhileOneThatKeepsComingIsRead) {
+  // Silent: half the declared body, then nothing.
+  net::io_context ioc;
+  auto silent = connectToHost(ioc);
+  net::write(silent, net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabcde")));
+  const auto lastByte = std::chrono::steady_clock::now();
+  auto given = std::async(std::launch::async, [&] {
+    // A host that never gives up must fail this test, not hang it.
+    std::string answer;
+    bool closed = false;
+    net::async_read(silent, net::dynamic_buffer(answer), [&](boost::system::error_code, std::size_t) { closed = true; });
+    ioc.run_for(20s);
+    return std::make_tuple(closed, answer, std::chrono::steady_clock::now() - lastByte);
+  });
+  // Moving: one byte every 3 seconds, longer in all than the silence allowed.
+  auto moving = connectToHost(ioc);
+  net::write(moving, net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nConnection: close\r\n\r\n")));
+  for (char c : std::string("vwxyz")) {
+    std::this_thread::sleep_for(3s);
+    net::write(moving, net::buffer(&c, 1));
+  }
+  boost::beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  http::read(moving, buffer, parser);
+  EXPECT_EQ(parser.get().result_int(), 200);
+  EXPECT_EQ(parser.get().body(), readFile(LUMO_PAGE_FILE));
+
+  const auto [closed, answer, waited] = given.get();
+  EXPECT_TRUE(closed);
+  if (closed) EXPECT_EQ(answer, "");
+  EXPECT_GE(waited, 9s);
+  EXPECT_LT(waited, 13s);
+  expectStillServing();
+}
+
 TEST_F(Robustness, MalformedAndOversizedHeadsGetAnErrorOrACloseNeverACrash) {
   const std::string hugeField = "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(100 * 1024, 'a') + "\r\n\r\n";
   std::string manyFields = "GET / HTTP/1.1\r\nHost: x\r\n";
@@ -112,6 +153,60 @@ TEST_F(Robustness, ClientsVanishingMidTransferDoNotHurt) {
     socket.close();
   }
   expectStillServing();
+}
+// The host's CPU time so far (user and system), from /proc.
+std::chrono::milliseconds cpuTime(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long ticks = 0;
+  // Fields 14 and 15 of the line; the text after the name starts at field 3.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stoll(field);
+  }
+  return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// One GET on a fresh connection, waiting at most `limit` for the whole reply.
+// Gives the status, or 0 when no complete reply came in time.
+int getWithin(std::chrono::milliseconds limit) {
+  net::io_context ioc;
+  auto socket = connectToHost(ioc);
+  net::write(socket, net::buffer(std::string("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
+  boost::beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  int status = 0;
+  http::async_read(socket, buffer, parser, [&](boost::system::error_code ec, std::size_t) {
+    if (!ec) status = parser.get().result_int();
+  });
+  ioc.run_for(limit);
+  return status;
+}
+
+TEST(StalledClients, CannotUseUpTheDescriptorsOrTheProcessor) {
+  // Clients that declare a body and never send it, more of them than the
+  // host has descriptors.
+  HostProcess host;
+  host.start({"/bin/sh", "-c", "ulimit -n 64 && exec \"$0\""});
+  ASSERT_TRUE(host.waitUntilServing(5s));
+  net::io_context ioc;
+  std::vector<net::ip::tcp::socket> stalled;
+  for (int i = 0; i < 100; ++i) {
+    stalled.push_back(connectToHost(ioc));
+    net::write(stalled.back(), net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n")));
+  }
+  const auto cpuBefore = cpuTime(host.pid());
+  const auto windowStart = std::chrono::steady_clock::now();
+
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(getWithin(4s), 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+
+  std::this_thread::sleep_until(windowStart + 2s);
+  const auto busy = cpuTime(host.pid()) - cpuBefore;
+  EXPECT_LT(busy, 300ms) << "of processor time in a 2 s window";
+  EXPECT_TRUE(host.running());
 }
 }  // namespace
 }  // namespace lumo::test

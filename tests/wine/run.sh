@@ -425,4 +425,5 @@ check "blocked folder: only the folder error box" \
 nothing_else_ran() { [ ! -e "$T/rec/call-2" ] && [ ! -e "$WINEPREFIX/drive_c/blocked/Programs/Lumo Price Manager" ] && registry_empty && host_silent; }
 check "blocked folder: nothing else ran" nothing_else_ran
 
+check "the host's single-instance guard (tests/wine/host-guard.sh)" bash "$ROOT/tests/wine/host-guard.sh"
 finish

@@ -17,8 +17,9 @@ const TABLE_COLUMNS = 8;
 let filtered = [];
 // product id → pending description-save timer
 const descriptionTimers = new Map();
-// description box → timer that takes its `saved` highlight away again
-const savedHighlightTimers = new WeakMap();
+// product id → timer that ends the `saved` highlight of its description box;
+// the box may be drawn anew meanwhile, so the highlight goes by id.
+const savedHighlights = new Map();
 
 const defaultTextCollator = new Intl.Collator();
 
@@ -30,31 +31,105 @@ function priceOf(record) {
   return Number(record.price) || 0;
 }
 
-// Comparisons of the sort selector's orders; Array.prototype.sort is stable,
-// so records that compare equal keep their order in `products`.
-const SORT_ORDERS = {
-  category: (a, b) => faTextCollator.compare(textOf(a.category), textOf(b.category))
-    || faTextCollator.compare(textOf(a.name), textOf(b.name)),
-  name: (a, b) => faTextCollator.compare(textOf(a.name), textOf(b.name)),
-  priceAsc: (a, b) => priceOf(a) - priceOf(b),
-  priceDesc: (a, b) => priceOf(b) - priceOf(a),
-  updated: (a, b) => defaultTextCollator.compare(textOf(b.updatedAt), textOf(a.updatedAt)),
-};
+// Equal, counting NaN (a price of odd text) as equal to itself.
+function sameValue(a, b) {
+  return a === b || (a !== a && b !== b);
+}
+
+// ---- search texts ----------------------------------------------------------
+
+// record → the fields its search text was made from, and the text. Kept
+// across keystrokes; a field changed in place makes a new text.
+const searchTexts = new WeakMap();
 
 function searchTextOf(record) {
-  return [record.name, record.sku, record.category, record.description].map(textOf).join(' ').toLowerCase();
+  const cached = searchTexts.get(record);
+  if (cached && sameValue(cached.name, record.name) && sameValue(cached.sku, record.sku)
+    && sameValue(cached.category, record.category) && sameValue(cached.description, record.description)) {
+    return cached.text;
+  }
+  const text = [record.name, record.sku, record.category, record.description].map(textOf).join(' ').toLowerCase();
+  searchTexts.set(record, { name: record.name, sku: record.sku, category: record.category, description: record.description, text });
+  return text;
+}
+
+// ---- sort orders -----------------------------------------------------------
+
+// Each order names the fields it reads and turns them into numbers that sort
+// the same way: collation ranks for texts, the value for prices. Sorting
+// indexes by those numbers is stable, so records that compare equal keep
+// their order in `products`.
+const SORT_ORDERS = {
+  category: { fields: ['category', 'name'], keys: (list) => [textRanks(list, 'category', faTextCollator), textRanks(list, 'name', faTextCollator)] },
+  name: { fields: ['name'], keys: (list) => [textRanks(list, 'name', faTextCollator)] },
+  priceAsc: { fields: ['price'], keys: (list) => [Float64Array.from(list, priceOf)] },
+  priceDesc: { fields: ['price'], keys: (list) => [Float64Array.from(list, (record) => -priceOf(record))] },
+  updated: { fields: ['updatedAt'], keys: (list) => [textRanks(list, 'updatedAt', defaultTextCollator, true)] },
+};
+
+// The rank of each record's field among all distinct values; values the
+// collator calls equal share a rank.
+function textRanks(list, field, collator, descending = false) {
+  const texts = list.map((record) => textOf(record[field]));
+  const distinct = [...new Set(texts)].sort(collator.compare);
+  const rankOf = new Map();
+  let rank = 0;
+  distinct.forEach((text, i) => {
+    if (i > 0 && collator.compare(distinct[i - 1], text) !== 0) rank++;
+    rankOf.set(text, rank);
+  });
+  const ranks = new Float64Array(list.length);
+  for (let i = 0; i < list.length; i++) ranks[i] = descending ? -rankOf.get(texts[i]) : rankOf.get(texts[i]);
+  return ranks;
+}
+
+function sortRecords(list, order) {
+  const keys = order.keys(list);
+  const indexes = Array.from(list, (_, i) => i);
+  indexes.sort((a, b) => {
+    for (const key of keys) if (key[a] !== key[b]) return key[a] - key[b];
+    return 0;
+  });
+  return indexes.map((i) => list[i]);
+}
+
+// The last sorted order with what it was made from: the records in `products`
+// order and the values of the fields the order reads.
+let sortedMemo = null;
+
+function sortInputUnchanged(memo, order) {
+  if (memo.order !== order || memo.records.length !== products.length) return false;
+  const { fields, records, values } = memo;
+  let v = 0;
+  for (let i = 0; i < products.length; i++) {
+    const record = products[i];
+    if (record !== records[i]) return false;
+    for (const field of fields) if (!sameValue(record[field], values[v++])) return false;
+  }
+  return true;
+}
+
+// `products` in the given order, sorted again only when the records or the
+// fields the order reads have changed since the last call.
+function sortedProducts(order) {
+  if (sortedMemo && sortInputUnchanged(sortedMemo, order)) return sortedMemo.sorted;
+  const records = products.slice();
+  const values = [];
+  for (const record of records) for (const field of order.fields) values.push(record[field]);
+  sortedMemo = { order, fields: order.fields, records, values, sorted: sortRecords(records, order) };
+  return sortedMemo.sorted;
 }
 
 function apply() {
   const query = document.getElementById('q').value.trim().toLowerCase();
   const category = document.getElementById('cat').value;
   const status = document.getElementById('st').value;
-  const order = SORT_ORDERS[document.getElementById('sortBy').value] || SORT_ORDERS.category;
-  filtered = products
-    .filter((record) => (!query || searchTextOf(record).includes(query))
-      && (!category || record.category === category)
-      && (!status || record.status === status))
-    .sort(order);
+  const ordered = sortedProducts(SORT_ORDERS[document.getElementById('sortBy').value] || SORT_ORDERS.category);
+  filtered = query || category || status
+    ? ordered.filter((record) => (!category || record.category === category)
+      && (!status || record.status === status)
+      && (!query || searchTextOf(record).includes(query)))
+    : ordered.slice();
   render();
 }
 
@@ -105,18 +180,44 @@ function categoryRow(key, count) {
   return `<tr class="category-row"><td colspan="${TABLE_COLUMNS}">${esc(key)} <span class="cat-count">(${fmt(count)}${ITEMS_SUFFIX}</span></td></tr>`;
 }
 
-function render() {
-  const groups = groupByCategory(filtered);
-  const parts = [];
+const nothingFoundRow = `<tr><td colspan="${TABLE_COLUMNS}">${NOTHING_FOUND_LABEL}</td></tr>`;
+
+// The table as a list of entries in display order: a group's header (its key
+// and size), then its records, each with its running number across groups.
+function tableEntries(groups) {
+  const entries = [];
+  const numbers = new Int32Array(filtered.length + groups.size);
   let rowNumber = 0;
   for (const [key, records] of groups) {
-    parts.push(categoryRow(key, records.length));
-    for (const record of records) parts.push(productRow(record, ++rowNumber));
+    entries.push({ group: key, size: records.length });
+    for (const record of records) {
+      numbers[entries.length] = ++rowNumber;
+      entries.push(record);
+    }
   }
-  if (!filtered.length) parts.push(`<tr><td colspan="${TABLE_COLUMNS}">${NOTHING_FOUND_LABEL}</td></tr>`);
-  document.getElementById('tbody').innerHTML = parts.join('');
+  return { entries, numbers };
+}
 
-  const available = filtered.filter((record) => record.status === AVAILABLE_STATUS).length;
+// Only the rows around the table box's scroll position are drawn; each one is
+// the same markup as in a table of the whole shown list.
+function render() {
+  const groups = groupByCategory(filtered);
+  const { entries, numbers } = tableEntries(groups);
+  const isHeader = (i) => numbers[i] === 0;
+  if (entries.length) {
+    showTableRows({
+      count: entries.length,
+      markupOf: (i) => (isHeader(i) ? categoryRow(entries[i].group, entries[i].size) : productRow(entries[i], numbers[i])),
+      kindOf: (i) => (isHeader(i) ? 'group' : 'row'),
+      keyOf: (i) => (isHeader(i) ? 'group ' + entries[i].group : entries[i]),
+      afterDraw: showSavedHighlights,
+    });
+  } else {
+    showTableRows({ count: 1, markupOf: () => nothingFoundRow, kindOf: () => 'other', keyOf: () => 'nothing found', afterDraw() {} });
+  }
+
+  let available = 0;
+  for (const record of filtered) if (record.status === AVAILABLE_STATUS) available++;
   document.getElementById('count').textContent = fmt(filtered.length);
   document.getElementById('categoryCount').textContent = fmt(groups.size);
   document.getElementById('available').textContent = fmt(available);
@@ -148,10 +249,10 @@ function queueDescriptionSave(id, box) {
   if (!record) return;
   record.description = box.value;
   clearTimeout(descriptionTimers.get(id));
-  descriptionTimers.set(id, setTimeout(() => saveDescription(id, record, box), DESCRIPTION_SAVE_DELAY_MS));
+  descriptionTimers.set(id, setTimeout(() => saveDescription(id, record), DESCRIPTION_SAVE_DELAY_MS));
 }
 
-async function saveDescription(id, record, box) {
+async function saveDescription(id, record) {
   descriptionTimers.delete(id);
   // Deleted, or dropped by a whole-list replace, while the timer ran: writing it
   // now would bring it back.
@@ -163,10 +264,24 @@ async function saveDescription(id, record, box) {
     alert(DESCRIPTION_SAVE_FAILED + messageOf(err));
     return;
   }
-  box.classList.add('saved');
   setLastChange();
-  clearTimeout(savedHighlightTimers.get(box));
-  savedHighlightTimers.set(box, setTimeout(() => box.classList.remove('saved'), SAVED_HIGHLIGHT_MS));
+  clearTimeout(savedHighlights.get(id));
+  savedHighlights.set(id, setTimeout(() => {
+    savedHighlights.delete(id);
+    drawnDescriptionBox(id)?.classList.remove('saved');
+  }, SAVED_HIGHLIGHT_MS));
+  drawnDescriptionBox(id)?.classList.add('saved');
+}
+
+function drawnDescriptionBox(id) {
+  const key = String(id);
+  for (const box of document.querySelectorAll('#tbody textarea.inline-desc')) if (box.dataset.id === key) return box;
+  return null;
+}
+
+// A row drawn again while its save is being shown shows it too.
+function showSavedHighlights() {
+  for (const id of savedHighlights.keys()) drawnDescriptionBox(id)?.classList.add('saved');
 }
 
 // One set of listeners on the table body serves every row ever drawn.

@@ -1,0 +1,96 @@
+// Windows: the running host keeps a named event in the user's session for
+// as long as it lives. It makes the event only after it has bound the port
+// for itself alone, so an event made by this user means the port is held by
+// this user's host. Another user's program cannot make an event this user
+// takes for its own: the event's owner must be this user.
+#include <windows.h>
+#include <aclapi.h>
+
+#include <string>
+#include <vector>
+
+#include "host_config.hpp"
+#include "launch.hpp"
+#include "port_owner.hpp"
+
+namespace lumo {
+namespace {
+constexpr wchar_t kHostMark[] = L"Local\\LumoPriceManager.PageHost";
+
+std::vector<unsigned char> tokenInformation(TOKEN_INFORMATION_CLASS kind) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, kind, nullptr, 0, &size);
+  std::vector<unsigned char> data(size);
+  if (size == 0 || !GetTokenInformation(token, kind, data.data(), size, &size)) data.clear();
+  CloseHandle(token);
+  return data;
+}
+
+bool isThisUser(PSID sid) {
+  const auto user = tokenInformation(TokenUser);
+  return !user.empty() && EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+}
+
+bool ownedByThisUser(HANDLE object) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool mine = owner && isThisUser(owner);
+  LocalFree(descriptor);
+  return mine;
+}
+
+// Text for a single-quoted PowerShell string, which needs no escaping only
+// while it holds none of PowerShell's single quote marks.
+constexpr bool fitsSingleQuotes(std::string_view text) {
+  for (std::string_view quote : {"'", "\u2018", "\u2019", "\u201A", "\u201B"}) {
+    if (text.find(quote) != std::string_view::npos) return false;
+  }
+  return true;
+}
+static_assert(fitsSingleQuotes(kPortTakenMessage) && fitsSingleQuotes(kPortTakenTitle));
+}  // namespace
+
+bool holderIsOwnHostNow(unsigned short) {
+  HANDLE mark = OpenEventW(READ_CONTROL | SYNCHRONIZE, FALSE, kHostMark);
+  if (!mark) return false;
+  const bool mine = ownedByThisUser(mark);
+  CloseHandle(mark);
+  return mine;
+}
+
+void markRunningHost() {
+  // Owner and only grantee: this user, said outright (an object made with
+  // the defaults may carry no owner at all, as under Wine).
+  const auto user = tokenInformation(TokenUser);
+  if (user.empty()) return;
+  const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+  const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+  std::vector<unsigned char> acl(aclSize);
+  SECURITY_DESCRIPTOR descriptor;
+  if (!InitializeAcl(reinterpret_cast<ACL*>(acl.data()), aclSize, ACL_REVISION) ||
+      !AddAccessAllowedAce(reinterpret_cast<ACL*>(acl.data()), ACL_REVISION, EVENT_ALL_ACCESS, sid) ||
+      !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorOwner(&descriptor, sid, FALSE) ||
+      !SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<ACL*>(acl.data()), FALSE)) {
+    return;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  // Never closed: the mark goes when the process goes.
+  CreateEventW(&attributes, TRUE, FALSE, kHostMark);
+}
+
+void reportPortTaken() {
+  // The host has no window of its own; a message box of its own would also
+  // keep it from ending until the user answers. PowerShell shows the box
+  // instead, as the installer does.
+  const std::string command = "Add-Type -AssemblyName PresentationFramework; [System.Windows.MessageBox]::Show('" +
+                              std::string(kPortTakenMessage) + "','" + std::string(kPortTakenTitle) + "')";
+  startDetached("powershell.exe", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", command});
+}
+}  // namespace lumo

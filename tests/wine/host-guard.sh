@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The installed host's single-instance guard under Wine. A second start of the installed
+# program while the first serves hands the address to the browser again and ends with 0,
+# the first serving on. A start while another program holds the port (a Windows program,
+# and a Linux one) hands nothing to the browser, tells the user in a message box (shown
+# through PowerShell, whose stand-in records it) and ends with 0.
+# Needs `cmake --build --preset windows` (and wine64). Prints "N passed, N failed" last.
+set -u
+
+# The port is the point of the test: never run where something else may hold it. Called from
+# tests/wine/run.sh it is already in a namespace of its own.
+refuse() { echo "FAIL $1"; echo "0 passed, 1 failed"; exit 1; }
+if [ -z "${LUMO_WINE_OUTER_NETNS:-}" ]; then
+  outer=$(readlink /proc/self/ns/net)
+  command -v unshare >/dev/null || refuse "network isolation: unshare is missing"
+  unshare -n true 2>/dev/null || refuse "network isolation: no private network namespace can be made here (run as root)"
+  exec unshare -n env LUMO_WINE_OUTER_NETNS="$outer" bash "$0" "$@"
+fi
+[ "$(readlink /proc/self/ns/net)" != "$LUMO_WINE_OUTER_NETNS" ] || refuse "network isolation: still in the outer namespace"
+ip link set lo up 2>/dev/null || refuse "network isolation: loopback cannot be brought up"
+
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+WIN="$ROOT/build/windows"
+SETUP="$WIN/installer/Lumo Price Manager Setup.exe"
+PAGE="$WIN/app/index.html"
+HELPERS="$WIN/tests/wine"
+TITLE='Lumo Price Manager'
+MESSAGE='برنامه دیگری پورت 41739 را در اختیار دارد؛ Lumo Price Manager صفحه را باز نکرد تا اطلاعات شما به آن برنامه نرسد.'
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "PASS $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
+check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
+finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+
+for needed in "$SETUP" "$PAGE" "$HELPERS/powershell.exe" "$HELPERS/start.exe" "$HELPERS/timeout.exe" \
+              "$HELPERS/port-holder.exe"; do
+  [ -f "$needed" ] || { fail "build output present" "$needed missing (cmake --build --preset windows)"; finish; }
+done
+command -v wine >/dev/null || { fail "wine installed"; finish; }
+
+T=$(mktemp -d /tmp/lumo-host-guard.XXXXXX)
+export WINEPREFIX="$T/prefix" HOME="$T/home" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;powershell.exe,start.exe=n"
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$HOME" "$T/bin" "$T/rec"
+printf '#!/bin/sh\necho "$@" >> "%s/xdg-open.log"\n' "$T" > "$T/bin/xdg-open"
+chmod +x "$T/bin/xdg-open"
+export PATH="$T/bin:$PATH"
+export LUMO_RECORD_DIR="Z:${T//\//\\}\\rec"
+strangers=()
+cleanup() {
+  local pid
+  for pid in "${strangers[@]}"; do kill "$pid" 2>/dev/null; done
+  wineserver -k >/dev/null 2>&1
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+wineboot -i >"$T/wineboot.log" 2>&1
+wineserver -w
+wineserver -p >/dev/null 2>&1
+S32="$WINEPREFIX/drive_c/windows/system32"
+cp "$HELPERS/powershell.exe" "$S32/WindowsPowerShell/v1.0/powershell.exe"
+cp "$HELPERS/start.exe" "$S32/start.exe"
+cp "$HELPERS/timeout.exe" "$S32/timeout.exe"
+WUSER=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r\n')
+INSTALLED="$WINEPREFIX/drive_c/users/$WUSER/AppData/Local/Programs/Lumo Price Manager/Lumo Price Manager.exe"
+
+# --- helpers --------------------------------------------------------------------------------
+port_free() { ! (exec 3<>/dev/tcp/127.0.0.1/41739) 2>/dev/null; }
+wait_port_taken() {
+  local i
+  for i in $(seq 1 80); do (exec 3<>/dev/tcp/127.0.0.1/41739) 2>/dev/null && return 0; sleep 0.25; done
+  return 1
+}
+answers_with_page() {
+  curl -s -m 5 -o "$T/got.html" http://127.0.0.1:41739/ 2>/dev/null && cmp -s "$T/got.html" "$PAGE"
+}
+hand_overs() { cat "$T/xdg-open.log" 2>/dev/null | grep -cF 'http://127.0.0.1:41739/'; }
+# The host hands the address on through rundll32 -> winebrowser -> xdg-open: give it time.
+hand_overs_reach() {
+  local i
+  for i in $(seq 1 40); do [ "$(hand_overs)" -ge "$1" ] && return 0; sleep 0.25; done
+  return 1
+}
+pids_of() {  # Windows processes of this prefix whose command line holds $1
+  local cmdline proc
+  for cmdline in $(grep -lsaF "$1" /proc/[0-9]*/cmdline); do
+    proc=${cmdline%/cmdline}
+    tr '\0' '\n' 2>/dev/null < "$proc/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "${proc#/proc/}"
+  done
+}
+all_alive() { local pid; [ -n "$1" ] || return 1; for pid in $1; do kill -0 "$pid" 2>/dev/null || return 1; done; }
+# Starts the installed program and waits for it; sets status and the seconds it took.
+start_installed() {
+  local t0 t1
+  t0=$(date +%s%N)
+  wine "$INSTALLED" >"$T/start.log" 2>&1
+  status=$?
+  t1=$(date +%s%N)
+  took=$(awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.2f", ns / 1e9 }')
+}
+message_box_recorded() {
+  printf '%s\0' -NoProfile -ExecutionPolicy Bypass -Command \
+    "Add-Type -AssemblyName PresentationFramework; [System.Windows.MessageBox]::Show('$MESSAGE','$TITLE')" > "$T/expected-call"
+  local i
+  for i in $(seq 1 40); do cmp -s "$T/rec/call-1" "$T/expected-call" && return 0; sleep 0.25; done
+  return 1
+}
+within() { awk -v t="$took" -v limit="$1" 'BEGIN { exit !(t < limit) }'; }
+
+# --- the installed host, started a second time ---------------------------------------------
+check "port free before the install" port_free
+wine "$SETUP" >"$T/setup.log" 2>&1
+check "installed host serves the page" answers_with_page
+check "installed host handed the address to the browser" hand_overs_reach 1
+first=$(pids_of 'Lumo Price Manager.exe')
+rm -f "$T/rec"/*
+start_installed
+echo "   second start ended after $took s"
+check "second start ends with status 0" [ "$status" -eq 0 ]
+# Wine takes half a second to two (on a busy machine) to start a process; the host adds
+# at most half a second of its own. A host that waited on its message box would never end.
+check "second start ends within 5 s" within 5
+check "second start handed the address to the browser" hand_overs_reach 2
+check "the first copy still runs" all_alive "$first"
+check "the first copy still serves the page" answers_with_page
+check "second start showed no message" [ ! -e "$T/rec/call-1" ]
+
+for pid in $first; do kill -9 "$pid" 2>/dev/null; done
+for i in $(seq 1 40); do port_free && break; sleep 0.25; done
+check "the host is gone before the strangers come" port_free
+
+# --- a stranger on the port ------------------------------------------------------------------
+stranger_windows() { wine "$HELPERS/port-holder.exe" >/dev/null 2>&1 & }
+stranger_linux() {
+  python3 -c 'import socket, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 41739)); s.listen(16)
+while True: s.accept()[0].close()' &
+}
+for kind in windows linux; do
+  rm -f "$T/rec"/*
+  "stranger_$kind"
+  strangers+=($!)
+  check "$kind stranger holds the port" wait_port_taken
+  before=$(hand_overs)
+  start_installed
+  echo "   start beside the $kind stranger ended after $took s"
+  check "$kind stranger: start ends with status 0" [ "$status" -eq 0 ]
+  check "$kind stranger: start ends within 5 s" within 5
+  check "$kind stranger: the user is told in a message box" message_box_recorded
+  sleep 1
+  check "$kind stranger: nothing handed to the browser" [ "$(hand_overs)" -eq "$before" ]
+  check "$kind stranger: no host left running" [ -z "$(pids_of 'Lumo Price Manager.exe')" ]
+  kill "${strangers[-1]}" 2>/dev/null
+  for pid in $(pids_of 'port-holder.exe'); do kill -9 "$pid" 2>/dev/null; done
+  for i in $(seq 1 40); do port_free && break; sleep 0.25; done
+done
+
+finish
