@@ -42,20 +42,32 @@ function showLargeList(page, count) {
   }, count);
 }
 
-// Records every state the box passes through, from now on, in window.progressSeen.
-function watchProgressBox(page) {
-  return page.evaluate(() => {
+// Records every state the box passes through, from now on, in window.progressSeen, with the number of
+// whole-data controls disabled at that moment. With `secondStart`, the first time the box is seen
+// shown (so surely while the work runs) that operation is started again; its promise is kept.
+function watchProgressBox(page, secondStart = null) {
+  return page.evaluate(({ captions, inputs, secondStart }) => {
     const box = document.getElementById('progressBox');
     const track = document.getElementById('progressTrack');
+    const controls = [...document.querySelectorAll('button')].filter((b) => captions.includes(b.textContent))
+      .concat(inputs.map((id) => document.getElementById(id)));
     window.progressSeen = [];
-    const note = () => window.progressSeen.push({
-      shown: box.classList.contains('show') && getComputedStyle(box).display !== 'none',
-      text: document.getElementById('progressText').textContent,
-      percent: document.getElementById('progressPercent').textContent,
-      value: track.getAttribute('aria-valuenow'),
-    });
+    const note = () => {
+      const shown = box.classList.contains('show') && getComputedStyle(box).display !== 'none';
+      window.progressSeen.push({
+        shown,
+        text: document.getElementById('progressText').textContent,
+        percent: document.getElementById('progressPercent').textContent,
+        value: track.getAttribute('aria-valuenow'),
+        disabled: controls.filter((c) => c.disabled).length,
+      });
+      if (shown && secondStart && !window.secondStarted) {
+        window.secondStarted = true;
+        window.secondStart = window[secondStart]();
+      }
+    };
     new MutationObserver(note).observe(box, { attributes: true, childList: true, subtree: true, characterData: true });
-  });
+  }, { captions: LONG_WORK_BUTTONS, inputs: LONG_WORK_FILE_INPUTS, secondStart });
 }
 
 const progressSeen = (page) => page.evaluate(() => window.progressSeen);
@@ -69,7 +81,6 @@ function disabledControls(page) {
     others: [...document.querySelectorAll('button')].filter((b) => b.disabled && !captions.includes(b.textContent)).length,
   }), { captions: LONG_WORK_BUTTONS, inputs: LONG_WORK_FILE_INPUTS });
 }
-const ALL_DISABLED = { buttons: LONG_WORK_BUTTONS, inputs: LONG_WORK_FILE_INPUTS, others: 0 };
 const NONE_DISABLED = { buttons: [], inputs: [], others: 0 };
 
 // The shown states: the work's text, a share that never goes back and that moved on the way.
@@ -77,6 +88,7 @@ function assertGrowingProgress(seen, text) {
   const shown = seen.filter((s) => s.shown);
   assert.ok(shown.length > 0, 'the box was shown');
   for (const s of shown) assert.equal(s.text, text);
+  for (const s of shown) assert.equal(s.disabled, LONG_WORK_BUTTONS.length + LONG_WORK_FILE_INPUTS.length, 'every whole-data control disabled');
   const values = shown.filter((s) => s.value !== null).map((s) => Number(s.value));
   assert.ok(values.length >= 2, `several progress values expected, got ${values}`);
   for (let i = 1; i < values.length; i++) assert.ok(values[i] >= values[i - 1], `progress went back: ${values}`);
@@ -117,7 +129,7 @@ describe('slow outputs of a large list', () => {
       await withApp(async (page, context) => {
         await showLargeList(page, LARGE);
         if (prepare) await prepare(page);
-        await watchProgressBox(page);
+        await watchProgressBox(page, operation);
         const results = [];
         page.on('download', (d) => results.push(d));
         // The print window is closed at once: laying out a table this long would only slow the test,
@@ -126,19 +138,12 @@ describe('slow outputs of a large list', () => {
         const finished = result === 'popup' ? context.waitForEvent('page', { timeout: 120000 }) : page.waitForEvent('download', { timeout: 120000 });
 
         await page.getByRole('button', { name: caption, exact: true }).click();
-        // Waiting for the box needs the page to answer while the work runs.
-        await page.waitForSelector('#progressBox.show', { timeout: 60000 });
-        assert.deepEqual(await disabledControls(page), ALL_DISABLED);
-        // A second start while it runs returns at once and starts nothing.
-        const secondAnswer = await page.evaluate(async (name) => {
-          await window[name]();
-          return document.getElementById('progressBox').classList.contains('show');
-        }, operation);
-        assert.equal(secondAnswer, true, 'the second start returned while the first was still running');
-
         const output = await finished;
         await page.waitForFunction(() => !document.getElementById('progressBox').classList.contains('show'), null, { timeout: 120000 });
+        // The box could only appear because the page got turns while the work ran.
         assertGrowingProgress(await progressSeen(page), text);
+        // The second start made while the box showed has ended too, having started nothing.
+        assert.deepEqual(await page.evaluate(async () => ({ started: window.secondStarted, result: await window.secondStart })), { started: true, result: undefined });
         assert.equal(results.length, 1, 'exactly one result');
         if (checkResult) await checkResult(output);
         assert.deepEqual(await disabledControls(page), NONE_DISABLED);
