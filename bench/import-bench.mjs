@@ -3,6 +3,7 @@
 // Run inside a private network namespace (the host takes port 41739):
 //   unshare -n sh -c 'ip link set lo up && node bench/import-bench.mjs [rows] [runs]'
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHost, launchBrowser, newContext, openApp, ROOT } from '../tests/browser/harness.mjs';
@@ -10,11 +11,8 @@ import { startHost, launchBrowser, newContext, openApp, ROOT } from '../tests/br
 const ROWS = Number(process.argv[2] || 20000);
 const RUNS = Number(process.argv[3] || 3);
 const OUT = join(ROOT, 'bench', 'out');
-const BOOK = join(OUT, `import-${ROWS}.xlsx`);
 
-function makeWorkbook() {
-  if (existsSync(BOOK)) return;
-  mkdirSync(OUT, { recursive: true });
+function workbookRows() {
   const header = ['نام کالا', 'کد کالا', 'توضیحات', 'دسته بندی', 'قیمت فروش', 'قیمت تخفیف دار', 'وضعیت', 'لینک محصول'];
   const rows = [header];
   for (let i = 1; i <= ROWS; i++) {
@@ -22,15 +20,28 @@ function makeWorkbook() {
       1000 * (i % 5000 + 1), i % 3 ? null : 900 * (i % 5000 + 1), i % 4 ? 'موجود' : 'ناموجود',
       i % 5 ? `https://example.test/p/${i}` : null]);
   }
-  const manifest = join(OUT, `import-${ROWS}.json`);
-  writeFileSync(manifest, JSON.stringify({ outdir: OUT, workbooks: { [`import-${ROWS}`]: { via: 'libreoffice', sheets: [{ title: 'list', rows }] } } }));
+  return rows;
+}
+
+// The saved workbook is reused only while the rows it was made from are the same: its name carries
+// a digest of them, so a changed generator makes a new file instead of timing a stale one.
+function makeWorkbook() {
+  const rows = workbookRows();
+  const digest = createHash('sha256').update(JSON.stringify(rows)).digest('hex').slice(0, 12);
+  const name = `import-${ROWS}-${digest}`;
+  const book = join(OUT, `${name}.xlsx`);
+  if (existsSync(book)) return book;
+  mkdirSync(OUT, { recursive: true });
+  const manifest = join(OUT, `${name}.json`);
+  writeFileSync(manifest, JSON.stringify({ outdir: OUT, workbooks: { [name]: { via: 'libreoffice', sheets: [{ title: 'list', rows }] } } }));
   execFileSync('/usr/bin/python3', [join(ROOT, 'tests', 'fixtures', 'import', 'build_workbooks.py'), manifest], { stdio: 'inherit' });
+  return book;
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmtMs = (xs) => `median ${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)})`;
 
-makeWorkbook();
+const BOOK = makeWorkbook();
 const bytes = readFileSync(BOOK);
 const host = await startHost();
 const browser = await launchBrowser();
@@ -66,10 +77,14 @@ try {
     sheetjs.push(r.sheetjs); ours.push(r.ours); read.push(r.read);
   }
 
-  // The whole handler through the file input: read, merge, both saves, redraw, both alerts.
+  // The whole handler through the file input: read, merge, both saves, redraw, both alerts. Memory
+  // and store are put back to the seed before each run, so every run merges into the same catalogue.
   const whole = [];
   for (let run = 0; run < Math.min(RUNS, 3); run++) {
-    await page.evaluate(() => { products = structuredClone(window.benchSeed); });
+    await page.evaluate(async () => {
+      products = structuredClone(window.benchSeed);
+      await saveAll(products);
+    });
     const t0 = Date.now();
     await page.evaluate(async () => {
       const input = document.getElementById('excelInput');

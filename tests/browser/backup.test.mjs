@@ -451,6 +451,95 @@ describe('reset', () => {
   }));
 });
 
+describe('export package writer', () => {
+  const FAILURE_PREFIX = 'خطا در ساخت بسته خروجی: ';
+  const clickPackage = (page) => page.click('button[onclick="exportAllPackage()"]');
+
+  // Pictures large enough that the package backup is many times the size of one product's text.
+  const PICTURE = 'data:image/jpeg;base64,' + 'QUJD'.repeat(5000);
+  const PICTURED = [1, 2, 3, 4, 5, 6].map((id) => record(id, 'Lamp ' + id, 'Lights', id % 2 === 1, { imageName: id + '.jpg', imageData: PICTURE }));
+
+  // The entries of a downloaded package, by name, read by JSZip after `unzip -t` has accepted the file.
+  async function packageEntries(file) {
+    assert.match(execFileSync('unzip', ['-t', file.path], { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } }), /No errors detected/);
+    const zip = await JSZip.loadAsync(file.bytes, { decodeFileName: utf8Names });
+    const entries = {};
+    for (const name of Object.keys(zip.files)) entries[name] = await zip.file(name).async('string');
+    return entries;
+  }
+
+  // Counts the workers started; where `refuse` is set, every start fails as it may for a page opened from disk.
+  function watchWorkers(refuse) {
+    window.__workersStarted = 0;
+    const Original = window.Worker;
+    window.Worker = function (url) {
+      window.__workersStarted += 1;
+      if (refuse) throw new DOMException('Access to the script is denied', 'SecurityError');
+      return new Original(url);
+    };
+  }
+
+  for (const [name, refuse] of [['in workers', false], ['on the page thread where no worker may start', true]]) {
+    test(`built ${name}: valid archive whose backup.json restores every product`, () => withApp(async (page) => {
+      await putCatalogue(page, PICTURED);
+      await page.evaluate(watchWorkers, refuse);
+      const file = await captureDownload(page, () => clickPackage(page));
+      assert.equal(await page.evaluate(() => window.__workersStarted), 3, 'one worker tried for each entry');
+      assert.deepEqual(zipEntries(file.bytes).map((e) => e.method), [8, 8, 8]);
+      const entries = await packageEntries(file);
+      assert.equal(entries[T.guideEntry], PACKAGE_GUIDE.toString('utf8'));
+      assert.equal(entries['catalog-1.html'].match(/class="item"/g)?.length, PICTURED.length);
+      assert.deepEqual(JSON.parse(entries['backup.json']).products, PICTURED);
+
+      await putCatalogue(page, CATALOGUE);
+      assert.deepEqual(await chooseBackupFile(page, entries['backup.json']),
+        [{ type: 'confirm', message: T.askRestoreBefore + PICTURED.length + T.askRestoreAfter }, { type: 'alert', message: T.restoreOk }]);
+      await assertCatalogueIs(page, PICTURED);
+    }));
+  }
+
+  test('never turns the whole product list into one JSON text', () => withApp(async (page) => {
+    await putCatalogue(page, PICTURED);
+    await page.evaluate(() => {
+      window.__longestJson = 0;
+      const stringify = JSON.stringify;
+      JSON.stringify = (...args) => {
+        const text = stringify(...args);
+        window.__longestJson = Math.max(window.__longestJson, text ? text.length : 0);
+        return text;
+      };
+    });
+    const file = await captureDownload(page, () => clickPackage(page));
+    const backup = (await packageEntries(file))['backup.json'];
+    const longest = await page.evaluate(() => window.__longestJson);
+    assert.ok(longest > PICTURE.length, 'one product at a time is written with JSON.stringify');
+    assert.ok(longest < 2 * PICTURE.length, `longest JSON text ${longest} of a ${backup.length}-character backup`);
+  }));
+
+  // Each failure point of the build: the alert carries the failure's own message and nothing is downloaded.
+  for (const [name, plant, message] of [
+    ['the catalogue document is too large', () => { catalogHtml = () => { throw new RangeError('Invalid string length'); }; }, 'Invalid string length'],
+    ['a record cannot be written as JSON', () => { products[0].price = 10n; }, 'Do not know how to serialize a BigInt'],
+    ['the compressor fails', () => {
+      window.Worker = undefined;
+      window.CompressionStream = function () { throw new Error('compressor out of memory'); };
+    }, 'compressor out of memory'],
+  ]) {
+    test(`a failed build is alerted when ${name}`, () => withApp(async (page) => {
+      await putCatalogue(page, PICTURED);
+      await page.evaluate(() => {
+        window.__downloads = [];
+        startDownload = (blob, fileName) => window.__downloads.push(fileName);
+      });
+      await page.evaluate(plant);
+      await clickPackage(page);
+      await waitForDialogs(page, 1);
+      assert.deepEqual(page.dialogs, [{ type: 'alert', message: FAILURE_PREFIX + message }]);
+      assert.deepEqual(await page.evaluate(() => window.__downloads), []);
+    }));
+  }
+});
+
 // Both backups are written in pieces so that a large catalogue with pictures never has to be one string;
 // the files must stay byte for byte what one string would have given.
 describe('backups written in pieces', () => {

@@ -7,9 +7,9 @@ import { promisify } from 'node:util';
 import { readFileSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  useHostAndBrowser, newContext, openApp, captureDownload, artifactPath, ROOT, readStoredProducts } from './harness.mjs';
+  useHostAndBrowser, newContext, openApp, waitUntilLoaded, captureDownload, artifactPath, ROOT, readStoredProducts } from './harness.mjs';
 import {
-  zipBytes, workbookZip, sheetXml, repeatedPart, SMALL_SHEET, WORKBOOK_XML, WORKBOOK_RELS,
+  zipBytes, workbookZip, sheetXml, rowsXml, repeatedPart, SMALL_SHEET, WORKBOOK_XML, WORKBOOK_RELS,
 } from '../fixtures/import/zip-bytes.mjs';
 
 const run = promisify(execFile);
@@ -366,13 +366,49 @@ test('the import template downloads, and filled in and saved as XLSX it imports'
   await context.close();
 });
 
-test('store failures reach the user, and the report still follows', async () => {
-  const { context, page } = await freshApp();
-  await page.evaluate(() => { saveAll = () => Promise.reject(new Error('disk full')); });
-  // The reader's save fails, then the report's own save; the report is still shown.
-  assert.deepEqual(await importFile(page, fixture('far-header'), 3), [PREFIX + 'disk full', PREFIX + 'disk full', report(1, 0, 0)]);
-  assert.equal(byName(await memory(page), 'کالای دور').price, 55, 'the merged record stays in memory');
-  await context.close();
+// Five rows: three new products and new prices for two stored ones.
+const FIVE_ROWS = workbookZip(sheetXml(rowsXml([
+  ['نام کالا', 'قیمت'],
+  ['کالای تازه یک', 100], ['کالای تازه دو', 200], ['کالای تازه سه', 300], [seed(1).name, 11], [seed(2).name, 22],
+])));
+const QUOTA = 'The quota has been exceeded.';
+
+test('a refused store write puts memory back as the store holds it', async (t) => {
+  // Each store write puts records; from the given alert on, every put throws as a full disk does.
+  const refusePutsFromAlert = (page, alertNumber) => page.evaluate(([from, message]) => {
+    const put = IDBObjectStore.prototype.put;
+    const show = window.alert;
+    let alerts = 0;
+    window.alert = (text) => { alerts += 1; show(text); };
+    IDBObjectStore.prototype.put = function (...args) {
+      if (alerts >= from) throw new DOMException(message, 'QuotaExceededError');
+      return put.apply(this, args);
+    };
+  }, [alertNumber, QUOTA]);
+  const cases = [
+    // The reader's write: nothing was imported, so the report counts nothing.
+    { name: 'the merge', refuseFrom: 0, alerts: [PREFIX + QUOTA, report(0, 0, 0)], imported: false },
+    // The report's write of its marks: the merge is stored, the marks are not.
+    { name: 'the change marks', refuseFrom: 1, alerts: [summary(3, 2, 0), PREFIX + QUOTA, report(3, 2, 0)], imported: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { context, page } = await freshApp();
+      const before = await memory(page);
+      await refusePutsFromAlert(page, c.refuseFrom);
+      assert.deepEqual(await importFile(page, FIVE_ROWS, c.alerts.length), c.alerts);
+      const inMemory = await memory(page);
+      assert.deepEqual(inMemory, await stored(page), 'memory holds what the store holds');
+      assert.equal(inMemory.length, c.imported ? 451 : 448);
+      if (!c.imported) assert.deepEqual(inMemory, before);
+      const drawn = await page.evaluate(() => document.getElementById('tbody').textContent);
+      assert.equal(drawn.includes('کالای تازه یک'), c.imported);
+      await page.reload();
+      await waitUntilLoaded(page);
+      assert.deepEqual(await memory(page), inMemory, 'the next start shows the same');
+      await context.close();
+    });
+  }
 });
 
 test('hostile files end in the error alert and a report of zeros, and nothing is lost', async () => {
@@ -418,6 +454,47 @@ test('hostile files end in the error alert and a report of zeros, and nothing is
   await context.close();
 });
 
+test('ZIP64 archives: the sizes in their ZIP64 records guard the inflation', async () => {
+  const MB = 1024 * 1024;
+  const zip64 = { zip64: true };
+  const bigSheet = (declared) => repeatedPart('xl/worksheets/sheet1.xml', '<worksheet><sheetData>', '<row/>', '</sheetData></worksheet>', 120 * MB, declared);
+  // [name, archive, first alert (text: imported), most bytes the import may inflate]. Inflation
+  // runs a compressed chunk at a time (some 11 MB of this sheet), so an understated size is
+  // caught within one chunk, far below the 100 MB allowance it would otherwise use up.
+  const cases = [
+    ['honest sizes', workbookZip(SMALL_SHEET, [], zip64), summary(1, 0, 0), MB],
+    ['honest size of a 120 MB sheet: refused before inflating it', workbookZip(bigSheet(), [], zip64), /100/, MB],
+    ['understated size of a 120 MB sheet: stopped once past it', workbookZip(bigSheet(2000), [], zip64), /100/, 40 * MB],
+  ];
+  const { context, page } = await freshApp();
+  await page.evaluate(() => {
+    const proto = Object.getPrototypeOf(new JSZip().file('a', 'b').file('a'));
+    const open = proto.internalStream;
+    proto.internalStream = function (...args) {
+      const helper = open.apply(this, args);
+      helper.on('data', (chunk) => { window.inflatedBytes += chunk.length; });
+      return helper;
+    };
+  });
+  for (const [name, bytes, first, mostInflated] of cases) {
+    await page.evaluate(() => { window.inflatedBytes = 0; });
+    const before = await memory(page);
+    const [alert, report1] = await importFile(page, bytes);
+    if (typeof first === 'string') {
+      assert.deepEqual([alert, report1], [first, report(1, 0, 0)], name);
+      assert.equal(byName(await memory(page), 'کالای سالم').price, 4200, name);
+    } else {
+      assert.ok(alert.startsWith(PREFIX) && first.test(alert.slice(PREFIX.length)), `${name}: ${alert}`);
+      assert.equal(report1, report(0, 0, 0), name);
+      assert.deepEqual(await memory(page), before, name);
+    }
+    const inflated = await page.evaluate(() => window.inflatedBytes);
+    assert.ok(inflated > 0 && inflated <= mostInflated, `${name}: ${inflated} bytes inflated`);
+  }
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('our own export imports back without harm', async () => {
   const { context, page } = await freshApp();
   // Edge records: no link, a link without scheme, no code, no category, markup characters.
@@ -434,13 +511,13 @@ test('our own export imports back without harm', async () => {
   const categoryRows = new Set(before.map((p) => p.category || NOCAT)).size;
   assert.deepEqual(await importFile(page, exported.bytes), [summary(0, before.length, categoryRows), report(0, 0, 0)]);
 
-  // The workbook carries each link as the list view opens it, so a link without scheme comes back with one.
-  const linkOf = await page.evaluate(() => Object.fromEntries(products.map((p) => [p.id, normalizedUrl(p.url)])));
   const after = byId(await memory(page));
-  for (const old of before) {
+  // The workbook carries each link as the list view opens it, so that is what comes back.
+  const links = await page.evaluate((list) => list.map((p) => normalizedUrl(p.url)), before);
+  for (const [i, old] of before.entries()) {
     const now = after.get(old.id);
     assert.deepEqual([now.name, now.sku, now.price, now.status, now.stock, now.url],
-      [old.name, old.sku, old.price, old.status, old.stock, linkOf[old.id]], `record ${old.id}`);
+      [old.name, old.sku, old.price, old.status, old.stock, links[i]], `record ${old.id}`);
   }
   assert.equal(after.get(before[1].id).url, 'https://zelo-shop.example/p/2?a=1&b=2');
   assert.equal([...after.values()].filter((p) => p.name === LINK_LABEL || p.url === LINK_LABEL).length, 0);

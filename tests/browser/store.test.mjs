@@ -2,7 +2,9 @@
 // five operations and two open copies of the page kept in step.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openApp, openPage, watchPage, waitUntilLoaded, PAGE_URL, revealRow } from './harness.mjs';
+import {
+  useHostAndBrowser, newContext, openApp, openPage, watchPage, waitUntilLoaded, captureDownload, PAGE_URL, revealRow,
+} from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -158,6 +160,41 @@ test('a store that cannot be opened: the start-up alert, and the table as the ma
   assert.deepEqual(shown.counters, ['0', '0', '0', '0']);
   assert.equal(shown.stamp, '-');
   assert.deepEqual(shown.ids, []);
+  await context.close();
+});
+
+test('records stored in shapes the page cannot draw start, draw and write out; the store keeps them until written', async () => {
+  const context = await newContext(env.browser);
+  // Values whose text cannot be made, as earlier restores could store them.
+  const odd = { toString: 0, valueOf: 0 };
+  const records = [
+    { id: 1, name: odd, sku: 77, category: 'c', price: '1,200', status: 'موجود', stock: 1, url: '' },
+    { id: 2, name: 'B', category: ['x', 'y'], price: odd, description: { a: 1 }, url: odd, status: 'ناموجود', stock: '0' },
+    { id: 3, name: 'C', category: 'c', price: 5, status: 'موجود', stock: 1 },
+  ];
+  const shaped = [
+    { id: 1, name: '{"toString":0,"valueOf":0}', sku: '77', category: 'c', price: 1200, status: 'موجود', stock: 1, url: '' },
+    { id: 2, name: 'B', category: '["x","y"]', price: 0, description: '{"a":1}', url: '{"toString":0,"valueOf":0}', status: 'ناموجود', stock: 0 },
+    records[2],
+  ];
+  await createDatabase(context, 'zelo_inventory_v021', records);
+  const page = await openApp(context);
+  assert.deepEqual(page.dialogs, []);
+  assert.deepEqual(await page.evaluate(() => products), shaped);
+  assert.equal((await tableSummary(page)).rows, 3);
+  for (const order of ['name', 'priceAsc', 'updated']) {
+    assert.equal(await page.evaluate((o) => { document.getElementById('sortBy').value = o; apply(); return filtered.length; }, order), 3);
+  }
+  const backup = await captureDownload(page, () => page.evaluate(() => exportBackup()));
+  assert.deepEqual(JSON.parse(backup.bytes.toString('utf8')).products, shaped);
+  const workbook = await captureDownload(page, () => page.evaluate(() => exportXlsx()));
+  assert.equal(workbook.bytes.readUInt32LE(0), 0x04034b50);
+  assert.match(await page.evaluate(() => catalogHtml({ interactive: true })), /\{&quot;toString&quot;:0/);
+  // Shaped in memory only; the record's next write stores it in shape.
+  assert.deepEqual((await storeState(page)).records, records);
+  await page.evaluate(() => saveOne(products.find((p) => p.id === 2)));
+  assert.deepEqual((await storeState(page)).records, [records[0], shaped[1], records[2]]);
+  assert.deepEqual(page.errors.map(String), []);
   await context.close();
 });
 
@@ -371,5 +408,139 @@ test('two open copies: a description being typed survives a change from the othe
   const stored = (await storeState(first)).records.find((r) => r.id === 5);
   assert.equal(stored.description, 'متن در حال نوشتن تمام');
   assert.equal(stored.price, 5555);
+  await context.close();
+});
+
+// Both copies find the store empty before either fills it: each holds its fill until the
+// other has looked into the older database too, which only an empty store makes it do.
+const FILL_TOGETHER = () => {
+  const channel = new BroadcastChannel('test-fill-together');
+  let sawEmpty = false;
+  let otherSawEmpty;
+  const heard = new Promise((resolve) => { otherSawEmpty = resolve; });
+  channel.onmessage = (event) => {
+    if (event.data === 'empty') otherSawEmpty();
+    else if (sawEmpty) channel.postMessage('empty');
+  };
+  channel.postMessage('hello');
+  window.sawEmptyStore = () => sawEmpty;
+  const open = IDBFactory.prototype.open;
+  IDBFactory.prototype.open = function (name, version) {
+    if (name === 'zelo_inventory_v02' && !sawEmpty) {
+      sawEmpty = true;
+      channel.postMessage('empty');
+    }
+    if (!sawEmpty || name !== 'zelo_inventory_v021') return open.call(this, name, version);
+    const held = { result: undefined, error: null, onsuccess: null, onerror: null, onupgradeneeded: null };
+    heard.then(() => {
+      const request = open.call(indexedDB, name, version);
+      request.onupgradeneeded = (e) => { held.result = request.result; if (held.onupgradeneeded) held.onupgradeneeded(e); };
+      request.onsuccess = (e) => { held.result = request.result; if (held.onsuccess) held.onsuccess(e); };
+      request.onerror = (e) => { held.error = request.error; if (held.onerror) held.onerror(e); };
+    });
+    return held;
+  };
+};
+
+test('two fresh copies filling an empty profile at once: the seed stored once, both copies equal', async () => {
+  const context = await newContext(env.browser);
+  await context.addInitScript(FILL_TOGETHER);
+  const copies = await Promise.all([0, 1].map(async () => {
+    const page = watchPage(await context.newPage());
+    await page.goto(PAGE_URL);
+    await waitUntilLoaded(page);
+    return page;
+  }));
+  for (const page of copies) assert.equal(await page.evaluate(() => sawEmptyStore()), true, 'both found the store empty');
+  const stored = (await storeState(copies[0])).records;
+  assert.deepEqual(stored.map((r) => r.id), Array.from({ length: 448 }, (_, i) => i + 1));
+  assert.deepEqual(stored, await copies[0].evaluate(() => INITIAL));
+  for (const page of copies) {
+    assert.deepEqual(await page.evaluate(() => products), stored);
+    assert.equal((await tableSummary(page)).rows, 448);
+  }
+  // Still in step: a product added in one copy is the 449th in both and in the store.
+  assert.equal(await copies[1].evaluate(ADD_PRODUCT, ['پس از پر شدن', 'الف']), 449);
+  await copies[0].waitForFunction(() => products.length === 449);
+  assert.equal((await storeState(copies[0])).records.length, 449);
+  for (const page of copies) {
+    assert.deepEqual(page.dialogs, []);
+    assert.deepEqual(page.errors.map(String), []);
+  }
+  await context.close();
+});
+
+test('two open copies: a failed read of the other copy\'s change alerts, and is read again with the next', async () => {
+  const { context, first, second } = await twoCopies();
+  await second.evaluate(() => {
+    const transaction = IDBDatabase.prototype.transaction;
+    window.allowReads = () => { IDBDatabase.prototype.transaction = transaction; };
+    IDBDatabase.prototype.transaction = function (...args) {
+      if (args[1] !== 'readwrite') throw new DOMException('reads refused', 'UnknownError');
+      return transaction.apply(this, args);
+    };
+  });
+  const setPrice = ([id, price]) => {
+    const record = products.find((p) => p.id === id);
+    record.price = price;
+    return saveOne(record);
+  };
+  await first.evaluate(setPrice, [3, 3333]);
+  const end = Date.now() + 10000;
+  while (second.dialogs.length === 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
+  assert.deepEqual(second.dialogs, [{ type: 'alert', message: 'خطا در همگام سازی: reads refused' }]);
+  assert.equal(await second.evaluate(() => products.find((p) => p.id === 3).price), await second.evaluate(() => INITIAL[2].price));
+  await second.evaluate(() => allowReads());
+  await first.evaluate(setPrice, [4, 4444]);
+  await second.waitForFunction(() => products.find((p) => p.id === 4).price === 4444);
+  assert.equal(await second.evaluate(() => products.find((p) => p.id === 3).price), 3333, 'the failed read was made again');
+  assert.equal(second.dialogs.length, 1);
+  await context.close();
+});
+
+// The copy's start-up read completes only when the test lets it: until then it is loading.
+const HOLD_START_UP_READ = () => {
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  window.releaseStartUpRead = release;
+  window.startUpRead = false;
+  const transaction = IDBDatabase.prototype.transaction;
+  let held = false;
+  IDBDatabase.prototype.transaction = function (...args) {
+    const tx = transaction.apply(this, args);
+    if (held || this.name !== 'zelo_inventory_v021') return tx;
+    held = true;
+    Object.defineProperty(tx, 'oncomplete', {
+      set(handler) {
+        tx.addEventListener('complete', (event) => {
+          window.startUpRead = true;
+          gate.then(() => handler.call(tx, event));
+        });
+      },
+    });
+    return tx;
+  };
+};
+
+test('two open copies: a change announced while the other copy is still loading reaches it', async () => {
+  const context = await newContext(env.browser);
+  const first = await openApp(context);
+  const second = watchPage(await context.newPage());
+  await second.addInitScript(HOLD_START_UP_READ);
+  await second.goto(PAGE_URL);
+  await second.waitForFunction(() => window.startUpRead);
+  await first.evaluate(async () => {
+    const record = products.find((p) => p.id === 3);
+    record.price = 3333;
+    await saveOne(record);
+  });
+  await second.waitForFunction(() => pendingPull !== null);
+  assert.equal(await second.evaluate(() => storeLoaded), false, 'still loading when the change was announced');
+  await second.evaluate(() => window.releaseStartUpRead());
+  await waitUntilLoaded(second);
+  await second.waitForFunction(() => products.find((p) => p.id === 3).price === 3333);
+  assert.ok(await second.evaluate(() => document.getElementById('tbody').textContent.includes(fmt(3333))));
+  assert.deepEqual([...first.dialogs, ...second.dialogs], []);
+  assert.deepEqual([...first.errors, ...second.errors].map(String), []);
   await context.close();
 });

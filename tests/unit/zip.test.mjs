@@ -1,15 +1,20 @@
 // The stored ZIP writer and its CRC-32, loaded from the page source into a bare context.
-import { test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
 import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { crc32 as zlibCrc32, inflateRawSync } from 'node:zlib';
+import JSZip from 'jszip';
 
-const ctx = vm.createContext({ TextEncoder, Blob });
-vm.runInContext(readFileSync(new URL('../../app/page/js/40-zip.js', import.meta.url), 'utf8'), ctx);
-const { crc32, makeZip } = ctx;
+// The page's two writers; workers are left out of the context, so the compression runs on this thread.
+const ctx = vm.createContext({ TextEncoder, Blob, Response, CompressionStream, URL });
+for (const file of ['40-zip.js', '41-deflate-zip.js']) {
+  vm.runInContext(readFileSync(new URL(`../../app/page/js/${file}`, import.meta.url), 'utf8'), ctx);
+}
+const { crc32, makeZip, makeDeflatedZip } = ctx;
 const utf8 = (s) => new TextEncoder().encode(s);
 const zipBytes = async (entries) => new Uint8Array(await makeZip(entries).arrayBuffer());
 
@@ -34,7 +39,8 @@ function readArchive(bytes) {
       attrs: v.getUint32(p + 38, true), local: v.getUint32(p + 42, true),
     };
     const nameBytes = bytes.slice(p + 46, p + 46 + central.nameLen);
-    p += 46 + central.nameLen;
+    const centralExtra = bytes.slice(p + 46 + central.nameLen, p + 46 + central.nameLen + central.extra);
+    p += 46 + central.nameLen + central.extra + central.comment;
     const l = central.local;
     assert.equal(v.getUint32(l, true), 0x04034b50, 'local header signature');
     const local = {
@@ -43,8 +49,12 @@ function readArchive(bytes) {
       csize: v.getUint32(l + 18, true), usize: v.getUint32(l + 22, true),
       nameLen: v.getUint16(l + 26, true), extra: v.getUint16(l + 28, true),
     };
-    const dataStart = l + 30 + local.nameLen;
-    entries.push({ central, local, nameBytes, localName: bytes.slice(l + 30, dataStart), data: bytes.slice(dataStart, dataStart + local.csize), end: dataStart + local.csize });
+    const dataStart = l + 30 + local.nameLen + local.extra;
+    entries.push({
+      central, local, nameBytes, centralExtra, localName: bytes.slice(l + 30, l + 30 + local.nameLen),
+      localExtra: bytes.slice(l + 30 + local.nameLen, dataStart), data: bytes.slice(dataStart, dataStart + local.csize),
+      end: dataStart + local.csize,
+    });
   }
   return { count, dirOffset, entries };
 }
@@ -89,7 +99,7 @@ test('entries are stored in order with consistent local and central headers', as
       assert.equal(h.method, 0);
       assert.equal(h.time, 0);
       assert.equal(h.date, 0);
-      assert.equal(h.crc, crc32(body));
+      assert.equal(h.crc, zlibCrc32(body), 'CRC of an independent implementation');
       assert.equal(h.csize, body.length);
       assert.equal(h.usize, body.length);
       assert.equal(h.nameLen, utf8(name).length);
@@ -116,8 +126,84 @@ test('unzip accepts the archive and gives back the texts', async () => {
   assert.equal(execFileSync('unzip', ['-p', file, 'two.txt'], { encoding: 'utf8' }).length, 70000);
 });
 
-test('entries given as name/text records are written like pairs', async () => {
-  const asPairs = await zipBytes([['a.txt', 'A'], ['b.txt', 'B']]);
-  const asRecords = await zipBytes([{ name: 'a.txt', text: 'A' }, { name: 'b.txt', text: 'B' }]);
-  assert.deepEqual(asRecords, asPairs);
+test('an entry that is not a [name, text] pair of texts is refused, not written empty', () => {
+  for (const entry of [{ name: 'a.txt', text: 'A' }, { name: 'a.txt', data: 'A' }, ['a.txt'], ['a.txt', new Uint8Array([65])], ['a.txt', null], [7, 'A']]) {
+    assert.throws(() => makeZip([['ok.txt', 'fine'], entry]), { name: 'TypeError' }, JSON.stringify(entry));
+  }
+});
+
+describe('DEFLATE writer of the export package', () => {
+  // 20:30:07 UTC on 1 March 2026 in DOS words: (20 << 11 | 30 << 5 | 7 >> 1) and ((2026 - 1980) << 9 | 3 << 5 | 1).
+  const MOMENT = new Date('2026-03-01T20:30:07.500Z');
+  const DOS_TIME = 41923;
+  const DOS_DATE = 23649;
+  const entries = () => [
+    ['catalog-2.html', ['<p>', 'ab'.repeat(70000), new Blob(['</p>'])]],
+    ['backup.json', ['{"name": "\u{1F600} لامپ"', new Blob(['\u{1F600}'.repeat(20)]), '}']],
+    ['راهنما.txt', ['فایل catalog را باز کنید.']],
+  ];
+  const textOf = (parts) => Promise.resolve(new Blob(parts).arrayBuffer()).then((b) => new Uint8Array(b));
+
+  test('entries keep order, names and date, DEFLATE data with the CRC and sizes of their text', async () => {
+    const blob = await makeDeflatedZip(entries(), MOMENT);
+    assert.equal(blob.type, 'application/zip');
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    const archive = readArchive(bytes);
+    assert.equal(archive.count, 3);
+    let expectedOffset = 0;
+    for (const [i, [name, parts]] of entries().entries()) {
+      const { central, local, nameBytes, localName, centralExtra, localExtra, data, end } = archive.entries[i];
+      const text = await textOf(parts);
+      const plainName = /^[\x00-\x7f]*$/.test(name);
+      assert.deepEqual(nameBytes, utf8(name));
+      assert.deepEqual(localName, utf8(name));
+      assert.equal(central.local, expectedOffset, `offset of ${name}`);
+      assert.deepEqual(inflateRawSync(data), Buffer.from(text), `${name} inflates to its text`);
+      for (const h of [local, central]) {
+        assert.equal(h.needed, 10);
+        assert.equal(h.flags, plainName ? 0 : 0x800, 'UTF-8 flag only for a name that is not plain ASCII');
+        assert.equal(h.method, 8);
+        assert.deepEqual([h.time, h.date], [DOS_TIME, DOS_DATE]);
+        assert.equal(h.crc, zlibCrc32(text));
+        assert.equal(h.usize, text.length);
+        assert.equal(h.csize, data.length);
+        assert.ok(h.csize < h.usize || text.length < 100, `${name} is compressed`);
+      }
+      assert.equal(central.made, 20);
+      assert.deepEqual(centralExtra, localExtra);
+      if (plainName) {
+        assert.equal(localExtra.length, 0);
+      } else {
+        // Info-ZIP Unicode path field: tag "up", length, version 1, CRC-32 of the name, the name.
+        const field = Buffer.from(localExtra);
+        assert.equal(field.readUInt16LE(0), 0x7075);
+        assert.equal(field.readUInt16LE(2), field.length - 4);
+        assert.equal(field[4], 1);
+        assert.equal(field.readUInt32LE(5), zlibCrc32(utf8(name)));
+        assert.deepEqual(field.subarray(9), Buffer.from(utf8(name)));
+      }
+      expectedOffset = end;
+    }
+    assert.equal(archive.dirOffset, expectedOffset, 'central directory follows the last local part');
+  });
+
+  test('unzip and JSZip read the archive back', async () => {
+    const bytes = new Uint8Array(await (await makeDeflatedZip(entries(), MOMENT)).arrayBuffer());
+    const file = join(mkdtempSync(join(tmpdir(), 'zip-')), 'package.zip');
+    writeFileSync(file, bytes);
+    const unzipEnv = { ...process.env, LC_ALL: 'C.UTF-8' };
+    assert.match(execFileSync('unzip', ['-t', file], { encoding: 'utf8', env: unzipEnv }), /No errors detected/);
+    const zip = await JSZip.loadAsync(bytes);
+    assert.deepEqual(Object.keys(zip.files), entries().map(([name]) => name));
+    for (const [name, parts] of entries()) {
+      assert.deepEqual(await zip.file(name).async('uint8array'), await textOf(parts), name);
+      assert.deepEqual(execFileSync('unzip', ['-p', file, name], { env: unzipEnv }), Buffer.from(await textOf(parts)), name);
+    }
+  });
+
+  test('an entry that is not a [name, parts] pair is refused', async () => {
+    for (const entry of [['a.txt', 'text, not parts'], { name: 'a.txt', parts: ['A'] }, ['a.txt'], [null, ['A']]]) {
+      await assert.rejects(makeDeflatedZip([['ok.txt', ['fine']], entry], MOMENT), { name: 'TypeError' }, JSON.stringify(entry));
+    }
+  });
 });

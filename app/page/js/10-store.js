@@ -120,7 +120,7 @@ function saveOne(record) {
         adopted = stored;
         const keys = store.getAllKeys();
         keys.onsuccess = guarded(fail, () => {
-          record.id = Math.max(largestId(keys.result), largestId(products.map((p) => p.id))) + 1;
+          record.id = freeIds([...keys.result, ...products.map((p) => p.id)])();
           mine = written = snapshotOf(record);
           store.put(record);
         });
@@ -166,21 +166,47 @@ function readSome(ids) {
 
 // ---- the id rule -----------------------------------------------------------
 
-// An id as a number; one that isn't a number counts as 0.
+// An id as a number for ordering; one that isn't a number or numeric text counts as 0.
 function idNumber(id) {
-  const number = typeof id === 'number' ? id : Number(id);
-  return Number.isFinite(number) ? number : 0;
+  const number = typeof id === 'number' ? id : typeof id === 'string' && id.trim() !== '' ? Number(id) : 0;
+  return Number.isNaN(number) ? 0 : number;
+}
+
+// The id as the id rule counts it: a safe whole number from 1 up, else 0. Ids from 2^53
+// on cannot be told apart from their neighbours (2^53 + 1 is 2^53 again), so counting
+// them would hand out an id that is already in use.
+function usableId(id) {
+  const number = idNumber(id);
+  return Number.isSafeInteger(number) && number >= 1 ? number : 0;
 }
 
 function largestId(ids) {
   let largest = 0;
-  for (const id of ids) largest = Math.max(largest, idNumber(id));
+  for (const id of ids) {
+    const number = usableId(id);
+    if (number > largest) largest = number;
+  }
   return largest;
+}
+
+// Hands out ids that none of `ids` (an array) uses, one per call: one more than the
+// largest each time, or, once that would leave the safe numbers, the smallest unused ones.
+function freeIds(ids) {
+  let top = largestId(ids);
+  let used = null;
+  let low = 0;
+  return () => {
+    if (top < Number.MAX_SAFE_INTEGER) return ++top;
+    if (!used) used = new Set(ids.map(usableId));
+    do low++; while (used.has(low));
+    used.add(low);
+    return low;
+  };
 }
 
 // The id for a new record: one more than the largest id in memory, 1 for an empty list.
 function nextProductId() {
-  return largestId(products.map((p) => p.id)) + 1;
+  return freeIds(products.map((p) => p.id))();
 }
 
 // ---- record comparison -------------------------------------------------------
@@ -296,7 +322,7 @@ function mergePlan(list, current) {
   const final = new Map(stored);
   const mine = lastOfEachId(list);
   const plan = { kind: 'merged', puts: [], deletes: [], renumbered: [], bases: new Map() };
-  let freeId = Math.max(largestId(stored.keys()), largestId(mine.keys()), largestId(products.map((p) => p.id))) + 1;
+  const freeId = freeIds([...stored.keys(), ...mine.keys(), ...products.map((p) => p.id)]);
 
   for (const [id, record] of mine) {
     const base = storedState.get(id);
@@ -304,7 +330,7 @@ function mergePlan(list, current) {
     plan.bases.set(id, snapshotOf(record));
     if (!base && now) {
       plan.renumbered.push([record, id]);
-      record.id = freeId++;
+      record.id = freeId();
       plan.bases.set(record.id, snapshotOf(record));
       plan.puts.push(record);
       final.set(record.id, record);
@@ -343,9 +369,10 @@ function adoptStoredRecords(records, ids, bases) {
     const mine = inMemory.get(record.id);
     const base = bases.get(record.id);
     if (!mine) {
-      products.push(record);
+      products.push(inShape(record));
     } else if (base && mine !== record) {
       assignFields(mine, mergeFields(base, mine, record));
+      bringToShape(mine);
     }
     // A record here without a known stored state was created here and is still
     // being written; its own write gives it a free id.
@@ -371,6 +398,7 @@ function announceChange(ids) {
 }
 
 let pendingPull = null;
+let pullScheduled = false;
 let pullQueue = Promise.resolve();
 
 function openChangesChannel() {
@@ -379,16 +407,33 @@ function openChangesChannel() {
   changesChannel.onmessage = (event) => notePendingPull(event.data || {});
 }
 
-// Announcements that arrive close together are read in one go, in order.
+// Announcements that arrive close together are read in one go, in order; those that arrive
+// while this copy is still loading are read once it has loaded.
 function notePendingPull(message) {
-  const first = !pendingPull;
-  if (first) pendingPull = { all: false, ids: new Set() };
+  if (!pendingPull) pendingPull = { all: false, ids: new Set() };
   if (message.all || !Array.isArray(message.ids)) pendingPull.all = true;
   else for (const id of message.ids) pendingPull.ids.add(id);
-  if (first && storeLoaded) pullQueue = pullQueue.then(pullChanges);
+  schedulePull();
+}
+
+function schedulePull() {
+  if (pullScheduled || !pendingPull || !storeLoaded) return;
+  pullScheduled = true;
+  pullQueue = pullQueue.then(pullChanges);
+}
+
+// A read that failed is tried again with the next announcement.
+function keepForNextPull(pull) {
+  if (!pendingPull) {
+    pendingPull = pull;
+    return;
+  }
+  pendingPull.all = pendingPull.all || pull.all;
+  for (const id of pull.ids) pendingPull.ids.add(id);
 }
 
 async function pullChanges() {
+  pullScheduled = false;
   const pull = pendingPull;
   pendingPull = null;
   if (!pull) return;
@@ -406,6 +451,7 @@ async function pullChanges() {
     }
     refreshAfterSync();
   } catch (err) {
+    keepForNextPull(pull);
     alert(SYNC_FAILURE_PREFIX + messageOf(err));
   }
 }
@@ -448,10 +494,12 @@ async function load() {
     if (fill.length === 0) fill = structuredClone(INITIAL);
     records = await writeWholeList(fill, true);
   }
-  products = [...records].sort((a, b) => idNumber(a.id) - idNumber(b.id));
+  // Shaped in memory only: the start writes nothing but a first fill, and a record's
+  // next ordinary write stores it in shape.
+  products = records.map(inShape).sort((a, b) => idNumber(a.id) - idNumber(b.id));
   setLastChange();
   fillCats();
   apply();
   storeLoaded = true;
-  if (pendingPull) pullQueue = pullQueue.then(pullChanges);
+  schedulePull();
 }

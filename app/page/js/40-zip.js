@@ -21,11 +21,15 @@ function crc32(bytes) {
   return (c ^ -1) >>> 0;
 }
 
-// An entry is a [name, text] pair; a { name, text } record is taken as well. The data may also be a list of
-// UTF-8 byte chunks, for a text too long to be one string (the page backup of a large catalogue).
+// An entry is a [name, data] pair: the data a text, or a list of UTF-8 byte chunks for a text too long to be
+// one string (the page backup of a large catalogue). Anything else is refused rather than written empty.
 function zipEntryParts(entry) {
-  const [name, text] = Array.isArray(entry) ? entry : [entry.name, entry.text];
-  return [String(name), Array.isArray(text) ? text : String(text ?? '')];
+  const data = Array.isArray(entry) ? entry[1] : undefined;
+  const isChunks = Array.isArray(data) && data.every((chunk) => ArrayBuffer.isView(chunk));
+  if (!Array.isArray(entry) || typeof entry[0] !== 'string' || (typeof data !== 'string' && !isChunks)) {
+    throw new TypeError('ZIP entry must be a [name, text] pair');
+  }
+  return entry;
 }
 
 function zipChunksLength(chunks) {
@@ -42,32 +46,33 @@ function writeZipChunks(out, at, chunks) {
   return pos - at;
 }
 
-function writeZipLocalHeader(view, at, nameLength, crc, size) {
-  view.setUint32(at, 0x04034b50, true);
-  view.setUint16(at + 4, 20, true);
-  view.setUint16(at + 6, 0, true);
-  view.setUint16(at + 8, 0, true);
-  view.setUint32(at + 10, 0, true);
-  view.setUint32(at + 14, crc, true);
-  view.setUint32(at + 18, size, true);
-  view.setUint32(at + 22, size, true);
-  view.setUint16(at + 26, nameLength, true);
-  view.setUint16(at + 28, 0, true);
+// The fields a local and a central header share, from "version needed to extract" on (26 bytes).
+function writeZipEntryFields(view, at, fields) {
+  view.setUint16(at, fields.needed, true);
+  view.setUint16(at + 2, fields.flags, true);
+  view.setUint16(at + 4, fields.method, true);
+  view.setUint16(at + 6, fields.time, true);
+  view.setUint16(at + 8, fields.date, true);
+  view.setUint32(at + 10, fields.crc, true);
+  view.setUint32(at + 14, fields.compressedSize, true);
+  view.setUint32(at + 18, fields.size, true);
+  view.setUint16(at + 22, fields.nameLength, true);
+  view.setUint16(at + 24, fields.extraLength, true);
 }
 
-function writeZipCentralHeader(view, at, entry) {
+// 30 bytes; the name and the extra field follow.
+function writeZipLocalHeader(view, at, fields) {
+  view.setUint32(at, 0x04034b50, true);
+  writeZipEntryFields(view, at + 4, fields);
+}
+
+// 46 bytes; no comment, disk 0, no attributes; the name and the extra field follow.
+function writeZipCentralHeader(view, at, fields, madeBy, localOffset) {
   view.setUint32(at, 0x02014b50, true);
-  view.setUint16(at + 4, 20, true);
-  view.setUint16(at + 6, 20, true);
-  view.setUint16(at + 8, 0, true);
-  view.setUint16(at + 10, 0, true);
-  view.setUint32(at + 12, 0, true);
-  view.setUint32(at + 16, entry.crc, true);
-  view.setUint32(at + 20, entry.size, true);
-  view.setUint32(at + 24, entry.size, true);
-  view.setUint16(at + 28, entry.nameLength, true);
-  for (let k = 30; k < 42; k += 2) view.setUint16(at + k, 0, true);
-  view.setUint32(at + 42, entry.offset, true);
+  view.setUint16(at + 4, madeBy, true);
+  writeZipEntryFields(view, at + 6, fields);
+  for (let k = 32; k < 42; k += 2) view.setUint16(at + k, 0, true);
+  view.setUint32(at + 42, localOffset, true);
 }
 
 function writeZipEndRecord(view, at, count, centralSize, centralOffset) {
@@ -78,6 +83,11 @@ function writeZipEndRecord(view, at, count, centralSize, centralOffset) {
   view.setUint32(at + 12, centralSize, true);
   view.setUint32(at + 16, centralOffset, true);
   view.setUint16(at + 20, 0, true);
+}
+
+// Header fields of a stored entry: version 2.0, no flags, no date, no extra field.
+function storedZipFields(nameLength, crc, size) {
+  return { needed: 20, flags: 0, method: 0, time: 0, date: 0, crc, compressedSize: size, size, nameLength, extraLength: 0 };
 }
 
 // Room for the whole archive: a UTF-16 unit never takes more than three UTF-8 bytes; names appear twice.
@@ -106,15 +116,16 @@ function makeZip(files) {
       ? encoder.encodeInto(text, out.subarray(dataStart)).written
       : writeZipChunks(out, dataStart, text);
     const crc = crc32(out.subarray(dataStart, dataStart + size));
-    writeZipLocalHeader(view, pos, nameLength, crc, size);
-    written.push({ offset: pos, nameLength, crc, size });
+    const fields = storedZipFields(nameLength, crc, size);
+    writeZipLocalHeader(view, pos, fields);
+    written.push({ offset: pos, fields });
     pos = dataStart + size;
   }
   const centralOffset = pos;
-  for (const entry of written) {
-    writeZipCentralHeader(view, pos, entry);
-    out.copyWithin(pos + 46, entry.offset + 30, entry.offset + 30 + entry.nameLength);
-    pos += 46 + entry.nameLength;
+  for (const { offset, fields } of written) {
+    writeZipCentralHeader(view, pos, fields, 20, offset);
+    out.copyWithin(pos + 46, offset + 30, offset + 30 + fields.nameLength);
+    pos += 46 + fields.nameLength;
   }
   writeZipEndRecord(view, pos, written.length, pos - centralOffset, centralOffset);
   return new Blob([out.subarray(0, pos + 22)], { type: ZIP_MIME });

@@ -448,14 +448,34 @@ function importWriteFields(record, isNew, cells, map, name, sku, link) {
   record.stock = record.status === IMPORT_AVAILABLE ? 1 : 0;
 }
 
-// Merges the data rows into `products` in place; returns the reader's counts.
-function importMergeRows(grid, layout, links) {
+// What an import changed in `products`: the records it appended and a copy of each record
+// it changed, as it was before, so that a refused store write can put memory back.
+function importNewJournal() {
+  return { added: new Set(), before: new Map() };
+}
+
+function importNoteChange(journal, record) {
+  if (!journal.added.has(record) && !journal.before.has(record)) journal.before.set(record, { ...record });
+}
+
+function importUndo(journal) {
+  if (journal.added.size) {
+    let kept = 0;
+    for (const record of products) if (!journal.added.has(record)) products[kept++] = record;
+    products.length = kept;
+  }
+  for (const [record, copy] of journal.before) assignFields(record, copy);
+}
+
+// Merges the data rows into `products` in place, noting each change in `journal`; returns
+// the reader's counts.
+function importMergeRows(grid, layout, links, journal = importNewJournal()) {
   const { map, start } = layout;
   const counts = { added: 0, updated: 0, skipped: 0 };
   const indexes = { sku: importKeyIndex('sku'), name: importKeyIndex('name') };
   // Once a new record has joined the list its id is the largest, so the id rule's next answer
-  // is one more; asking the rule again would rescan the whole list for every new row.
-  let nextId = 0;
+  // is one more: the free ids are worked out once instead of rescanning the list for every row.
+  let newId = null;
   for (let i = start; i < grid.rows.length; i++) {
     const cells = grid.rows[i];
     const name = excelSerialToText(cells[map.name]);
@@ -463,12 +483,13 @@ function importMergeRows(grid, layout, links) {
     const sku = map.sku >= 0 ? excelSerialToText(cells[map.sku]) : '';
     let pos = importFindRecord(indexes, sku, name);
     const isNew = pos < 0;
-    if (isNew) nextId = nextId || nextProductId();
-    const record = isNew ? { id: nextId++, imageName: '', imageData: '' } : products[pos];
+    if (isNew && !newId) newId = freeIds(products.map((p) => p.id));
+    const record = isNew ? { id: newId(), imageName: '', imageData: '' } : products[pos];
+    if (!isNew) importNoteChange(journal, record);
     const link = layout.ownExport ? excelSerialToText(links.get(grid.rowNumbers[i]))
       : (map.link >= 0 ? excelSerialToText(cells[map.link]) : '');
     importWriteFields(record, isNew, cells, map, name, sku, link);
-    if (isNew) { pos = products.push(record) - 1; counts.added++; } else counts.updated++;
+    if (isNew) { pos = products.push(record) - 1; journal.added.add(record); counts.added++; } else counts.updated++;
     indexes.sku.note(pos);
     indexes.name.note(pos);
   }
@@ -489,22 +510,32 @@ async function importReadWorkbook(file) {
   return { grid, layout, links };
 }
 
-// Reads the chosen workbook, merges it and shows the import summary or the error.
+// Reads the chosen workbook, merges it and shows the import summary or the error. A failure
+// after the merge puts memory back as the store holds it. Fulfils with whether the merge was
+// undone that way.
 async function importExcelReader(event) {
   const input = event && event.target;
   const file = input && input.files && input.files[0];
-  if (!file) return;
+  if (!file) return false;
   try {
-    const { grid, layout, links } = await importReadWorkbook(file);
-    const counts = importMergeRows(grid, layout, links);
-    await saveAll(products);
+    let counts = null;
+    let journal = null;
+    try {
+      const { grid, layout, links } = await importReadWorkbook(file);
+      journal = importNewJournal();
+      counts = importMergeRows(grid, layout, links, journal);
+      await saveAll(products);
+    } catch (err) {
+      if (journal) importUndo(journal);
+      alert(IMPORT_ERROR_PREFIX + messageOf(err));
+      return journal !== null;
+    }
     fillCats();
     apply();
     setLastChange();
     alert([IMPORT_SUMMARY_LINES[0], IMPORT_SUMMARY_LINES[1] + counts.added,
       IMPORT_SUMMARY_LINES[2] + counts.updated, IMPORT_SUMMARY_LINES[3] + counts.skipped].join('\n'));
-  } catch (err) {
-    alert(IMPORT_ERROR_PREFIX + messageOf(err));
+    return false;
   } finally {
     input.value = '';
   }
@@ -526,42 +557,56 @@ function importSnapshot() {
   return byKey;
 }
 
-// Marks new and changed records against the snapshot; returns the change counts.
-function importMarkChanges(before) {
+// Marks new and changed records against the snapshot, noting each in `journal`; returns
+// the change counts.
+function importMarkChanges(before, journal) {
   const now = new Date().toISOString();
   const counts = { added: 0, price: 0, status: 0 };
   for (const record of products) {
     const old = before.get(importRecordKey(record));
+    const priceChanged = old && importAsNumber(record.price) !== importAsNumber(old.price);
+    const statusChanged = old && record.status !== old.status;
+    if (old && !priceChanged && !statusChanged) continue;
+    importNoteChange(journal, record);
+    record.updatedAt = now;
     if (!old) {
       counts.added++;
       record.isNew = true;
-      record.updatedAt = now;
       continue;
     }
-    if (importAsNumber(record.price) !== importAsNumber(old.price)) {
+    if (priceChanged) {
       counts.price++;
       record.previousPrice = importAsNumber(old.price);
-      record.updatedAt = now;
     }
-    if (record.status !== old.status) {
-      counts.status++;
-      record.updatedAt = now;
-    }
+    if (statusChanged) counts.status++;
   }
   return counts;
 }
 
+function importReportText(counts) {
+  return [IMPORT_REPORT_LINES[0], IMPORT_REPORT_LINES[1] + counts.added,
+    IMPORT_REPORT_LINES[2] + counts.price, IMPORT_REPORT_LINES[3] + counts.status].join('\n');
+}
+
+// When the reader's write was refused and memory put back, nothing was imported and the
+// report says so. A refused write of the marks takes them back out of memory too.
 async function importExcel(event) {
   const before = importSnapshot();
-  await importExcelReader(event);
-  const counts = importMarkChanges(before);
+  const undone = await importExcelReader(event);
+  if (undone) {
+    alert(importReportText({ added: 0, price: 0, status: 0 }));
+    apply();
+    return;
+  }
+  const journal = importNewJournal();
+  const counts = importMarkChanges(before, journal);
   try {
     await saveAll(products);
   } catch (err) {
+    importUndo(journal);
     alert(IMPORT_ERROR_PREFIX + messageOf(err));
   }
-  alert([IMPORT_REPORT_LINES[0], IMPORT_REPORT_LINES[1] + counts.added,
-    IMPORT_REPORT_LINES[2] + counts.price, IMPORT_REPORT_LINES[3] + counts.status].join('\n'));
+  alert(importReportText(counts));
   apply();
 }
 

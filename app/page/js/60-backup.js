@@ -141,13 +141,14 @@ function restoreListFrom(parsed) {
   return list;
 }
 
-// Ids become numbers; a missing, zero or non-numeric id takes the record's position
-// (counting from 1).
-function numberedRecords(list) {
+// Each element checked and brought to the shapes the page draws (refusing the whole file,
+// by position, before anything is written). Ids: a safe whole number from 1 up (or its
+// text) is kept; anything else (missing, 0, text, fractions, negatives, 2^53 and beyond)
+// takes the record's position, counting from 1.
+function restoredRecords(list) {
   return list.map((element, index) => {
-    const record = { ...element };
-    const asNumber = Number(element != null ? element.id : undefined);
-    record.id = asNumber ? asNumber : index + 1;
+    const record = fileRecordInShape(element, index + 1);
+    record.id = usableId(element.id) || index + 1;
     return record;
   });
 }
@@ -155,10 +156,10 @@ function numberedRecords(list) {
 // The store keys records by id, so a repeated id would silently drop a record. Each
 // later repeat gets a fresh id by the usual rule instead: the largest id so far plus 1.
 function withUniqueIds(records) {
-  let largest = records.reduce((max, r) => Math.max(max, r.id), 0);
+  const freeId = freeIds(records.map((r) => r.id));
   const seen = new Set();
   for (const record of records) {
-    if (seen.has(record.id)) record.id = ++largest;
+    if (seen.has(record.id)) record.id = freeId();
     seen.add(record.id);
   }
   return records;
@@ -178,24 +179,34 @@ async function replaceWholeCatalogue(records) {
   }
 }
 
-async function restoreCatalogue(records) {
+// Reads, checks and writes the file's records; fulfils once the store holds them and
+// rejects, with nothing written, on any failure. False when the user cancelled.
+async function restoreFromFile(file) {
+  const list = restoreListFrom(JSON.parse(await file.text()));
+  const records = withUniqueIds(restoredRecords(list));
+  if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return false;
   await replaceWholeCatalogue(records);
-  localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
-  fillCats();
-  apply();
+  return true;
 }
 
+// A failure is reported only while nothing is written; once the store holds the file's
+// records, the page shows them.
 async function importBackup(event) {
   const picker = event.target;
   const file = picker.files && picker.files[0];
   if (!file) return;
   try {
-    const list = restoreListFrom(JSON.parse(await file.text()));
-    if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return;
-    await restoreCatalogue(withUniqueIds(numberedRecords(list)));
+    let restored = false;
+    try {
+      restored = await restoreFromFile(file);
+    } catch (err) {
+      alert("خطا در بازیابی: " + messageOf(err));
+    }
+    if (!restored) return;
+    localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
+    fillCats();
+    apply();
     alert("بازیابی با موفقیت انجام شد.");
-  } catch (err) {
-    alert("خطا در بازیابی: " + messageOf(err));
   } finally {
     picker.value = '';
   }
@@ -272,27 +283,33 @@ async function exportSourceBackup() {
 
 // ---- export package ----
 
-function packageBackupText() {
-  return jsonText({
+const PACKAGE_FAILURE_PREFIX = "خطا در ساخت بسته خروجی: ";
+
+// The package backup as Blobs of a few million characters each, written like the data backup.
+function packageBackupParts() {
+  const pieces = pieceCollector((parts) => new Blob(parts));
+  addBackupJson({
     version: PACKAGE_FORMAT_VERSION,
     settings: appSettings,
     products,
     adText: closingNoteText(),
-  });
+  }, pieces.add);
+  return pieces.finish();
 }
 
-// Builds every text before the first await so the package is one consistent moment.
+// Every text is taken before the first await, so the package is one consistent moment.
 async function exportAllPackage() {
   try {
     const listNumber = String(appSettings.listNumber);
-    const zip = new JSZip();
-    zip.file('catalog-' + listNumber + '.html', catalogHtml({ interactive: true }));
-    zip.file('backup.json', packageBackupText());
-    zip.file(BACKUP_GUIDE_ENTRY, BACKUP_PACKAGE_GUIDE);
-    const blob = await zip.generateAsync({ type: 'blob', compression: 'DEFLATE' });
+    const entries = [
+      ['catalog-' + listNumber + '.html', [catalogHtml({ interactive: true })]],
+      ['backup.json', packageBackupParts()],
+      [BACKUP_GUIDE_ENTRY, [BACKUP_PACKAGE_GUIDE]],
+    ];
+    const blob = await makeDeflatedZip(entries, new Date());
     startDownload(blob, 'zezizuda-package-' + listNumber + '.zip', 2000);
   } catch (err) {
-    // A failed package simply starts no download.
+    alert(PACKAGE_FAILURE_PREFIX + messageOf(err));
   }
 }
 
