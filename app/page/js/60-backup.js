@@ -180,11 +180,15 @@ async function replaceWholeCatalogue(records) {
 }
 
 // Reads, checks and writes the file's records; fulfils once the store holds them and
-// rejects, with nothing written, on any failure. False when the user cancelled.
-async function restoreFromFile(file) {
+// rejects, with nothing written, on any failure. False when the user cancelled. `job` is the long
+// work it runs as: its box is taken away for the question.
+async function restoreFromFile(file, job) {
+  showProgressLater(job, 'در حال خواندن فایل پشتیبان...');
   const list = restoreListFrom(JSON.parse(await file.text()));
   const records = withUniqueIds(restoredRecords(list));
+  hideProgress(job);
   if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return false;
+  showProgressLater(job, 'در حال بازیابی اطلاعات...');
   await replaceWholeCatalogue(records);
   return true;
 }
@@ -195,19 +199,24 @@ async function importBackup(event) {
   const picker = event.target;
   const file = picker.files && picker.files[0];
   if (!file) return;
+  const job = beginLongWork();
   try {
+    if (!job) return;
     let restored = false;
     try {
-      restored = await restoreFromFile(file);
+      restored = await restoreFromFile(file, job);
     } catch (err) {
+      hideProgress(job);
       alert("خطا در بازیابی: " + messageOf(err));
     }
     if (!restored) return;
     localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
     fillCats();
     apply();
+    hideProgress(job);
     alert("بازیابی با موفقیت انجام شد.");
   } finally {
+    if (job) endLongWork(job);
     picker.value = '';
   }
 }
@@ -288,12 +297,13 @@ const PACKAGE_FAILURE_PREFIX = "خطا در ساخت بسته خروجی: ";
 // The package backup as Blobs of a few million characters each, written like the data backup.
 function packageBackupParts() {
   const pieces = pieceCollector((parts) => new Blob(parts));
-  addBackupJson({
+  const steps = addBackupJson({
     version: PACKAGE_FORMAT_VERSION,
     settings: appSettings,
     products,
     adText: closingNoteText(),
   }, pieces.add);
+  while (!steps.next().done) { /* all in one turn */ }
   return pieces.finish();
 }
 
@@ -326,13 +336,16 @@ function resetSettingsAndNote() {
 }
 
 async function clearAllData() {
+  if (longWorkRunning()) return;
   if (!confirm("هشدار: کلیه کالاها، دستهبندیها و تنظیمات برنامه پاک میشوند. آیا ادامه میدهید؟")) return;
   if (!confirm("تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟")) return;
   try {
-    await replaceWholeCatalogue([]);
-    resetSettingsAndNote();
-    fillCats();
-    apply();
+    await runLongWork('در حال پاک کردن اطلاعات...', async () => {
+      await replaceWholeCatalogue([]);
+      resetSettingsAndNote();
+      fillCats();
+      apply();
+    });
     alert("کلیه اطلاعات برنامه پاک شد.");
   } catch (err) {
     alert("خطا در پاک کردن اطلاعات: " + messageOf(err));
