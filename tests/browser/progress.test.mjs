@@ -139,7 +139,8 @@ describe('slow outputs of a large list', () => {
 
         await page.getByRole('button', { name: caption, exact: true }).click();
         const output = await finished;
-        await page.waitForFunction(() => !document.getElementById('progressBox').classList.contains('show'), null, { timeout: 120000 });
+        // The print window opens at the click, before the work: wait until the work has ended.
+        await page.waitForFunction((c) => ![...document.querySelectorAll('button')].find((b) => b.textContent === c).disabled, caption, { timeout: 120000 });
         // The box could only appear because the page got turns while the work ran.
         assertGrowingProgress(await progressSeen(page), text);
         // The second start made while the box showed has ended too, having started nothing.
