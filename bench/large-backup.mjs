@@ -1,8 +1,9 @@
 // A catalogue past the engine's longest string: 2,500 products, each with a picture of about 250 KB
 // (data URL), in headless Chromium. For the data backup and the page backup it prints, side by side,
 // the one-string way (the reference) and the page's own button: time, outcome and the peak resident
-// memory of the browser's processes; then it checks the data backup with Python's JSON reader, restores
-// it through the page's restore picker and compares every stored record with the original.
+// memory of the browser's processes; then it checks the data backup with Python's JSON reader, reads it
+// in the page at once (the reference) and with the page's backup reader, restores it through the page's
+// restore picker and compares every stored record with the original.
 // Run inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up && node bench/large-backup.mjs'
 // PRODUCTS and PICTURE_KB in the environment change the size.
@@ -184,6 +185,39 @@ async function viaButton(page, name) {
   return { path, pageMs, bytes: statSync(path).size, dialogs: page.dialogs.slice(seen) };
 }
 
+// ---- reading the backup in the page ----
+
+const readingWays = [
+  ['read the file, one string (reference)', 'async (file) => JSON.parse(await file.text())'],
+  ['read the file, the page\'s reader', 'readBackupFile'],
+];
+
+// A picker of the bench's own holds the file, so that reading it starts no restore.
+async function chooseForReading(page, path) {
+  await page.evaluate(() => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'benchReadInput';
+    input.hidden = true;
+    document.body.append(input);
+  });
+  await page.setInputFiles('#benchReadInput', path);
+}
+
+// Reads the chosen file the given way; only the count leaves the page, and nothing read is kept.
+function readChosen(page, way) {
+  return page.evaluate(async (source) => {
+    const file = document.getElementById('benchReadInput').files[0];
+    try {
+      const t0 = performance.now();
+      const read = await (0, eval)(source)(file);
+      return { ok: true, records: read.products.length, pageMs: performance.now() - t0 };
+    } catch (err) {
+      return { ok: false, message: `${err.name}: ${err.message}` };
+    }
+  }, way);
+}
+
 // An independent reader: Python's JSON module has no string limit of its own.
 const PY_CHECK = String.raw`
 import hashlib, json, sys
@@ -262,6 +296,13 @@ try {
   const restorePage = watchPage(await fresh.newPage());
   await restorePage.goto('http://127.0.0.1:41739/');
   await waitUntilLoaded(restorePage);
+
+  // Reading the file alone, before the restore: the whole text at once (the reference) and the page's reader.
+  await chooseForReading(restorePage, newData.result.path);
+  for (const [label, way] of readingWays) {
+    const read = await measured(host.proc.pid, () => readChosen(restorePage, way));
+    line(label, read, read.result.ok ? `in page ${read.result.pageMs.toFixed(0)} ms, ${read.result.records} records` : `fails: ${read.result.message}`);
+  }
   const restore = await measured(host.proc.pid, async () => {
     await restorePage.setInputFiles('#backupInput', newData.result.path);
     await restorePage.waitForFunction(() => document.getElementById('backupInput').value === '', null, { timeout: 900000, polling: 500 });

@@ -7,6 +7,6 @@ presets=("$@")
 ((${#presets[@]})) || presets=(native windows)
 for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" 2>&1 | grep -vE '^\[ *[0-9]+%\]|^(gmake|make)\[' || true
-  test "${PIPESTATUS[0]}" -eq 0
+  # The filter only quietens the progress lines; the build's own status decides (pipefail).
+  cmake --build --preset "$preset" 2>&1 | { grep -vE '^\[ *[0-9]+%\]|^(gmake|make)\[' || true; }
 done

@@ -401,8 +401,9 @@ test('a refused store write puts memory back as the store holds it', async (t) =
       assert.deepEqual(inMemory, await stored(page), 'memory holds what the store holds');
       assert.equal(inMemory.length, c.imported ? 451 : 448);
       if (!c.imported) assert.deepEqual(inMemory, before);
-      const drawn = await page.evaluate(() => document.getElementById('tbody').textContent);
-      assert.equal(drawn.includes('کالای تازه یک'), c.imported);
+      // The table body holds only the rows around its scroll position: the shown list is what it draws from.
+      const shown = await page.evaluate(() => filtered.map((p) => p.name));
+      assert.equal(shown.includes('کالای تازه یک'), c.imported);
       await page.reload();
       await waitUntilLoaded(page);
       assert.deepEqual(await memory(page), inMemory, 'the next start shows the same');

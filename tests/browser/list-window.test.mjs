@@ -338,7 +338,9 @@ test('a description being typed keeps focus, caret and text through redraws and 
     const whole = (0, eval)(`(${source})`)();
     const parsed = document.createElement('tbody');
     parsed.innerHTML = whole.join('');
-    const row = document.activeElement.closest('tr');
+    // The highlight of a save that may have landed meanwhile is a passing class, not the row's markup.
+    const row = document.activeElement.closest('tr').cloneNode(true);
+    row.querySelector('textarea.inline-desc').classList.remove('saved');
     return [...parsed.rows].some((r) => r.outerHTML === row.outerHTML);
   }, wholeTableRows.toString());
   assert.ok(kept, 'the kept row is byte for byte a row of the whole table');
@@ -347,7 +349,9 @@ test('a description being typed keeps focus, caret and text through redraws and 
   await page.keyboard.type('X');
   now = await state();
   assert.deepEqual([now.mark, now.value, now.caret], ['typed-in', 'سلXام', [3, 3]]);
-  await page.waitForFunction(async () => (await readAll()).find((r) => r.id === 5).description === 'سلXام', null, { polling: 50 });
+  // The pending save lands within a second (a promise returned to waitForFunction would count as true at once).
+  const storedDescription = async () => (await readStoredProducts(page)).find((r) => r.id === 5).description;
+  for (let tries = 0; tries < 100 && (await storedDescription()) !== 'سلXام'; tries++) await new Promise((r) => setTimeout(r, 50));
   // Back on screen, still the same box.
   await page.evaluate(() => document.activeElement.closest('tr').scrollIntoView({ block: 'center' }));
   now = await state();

@@ -310,6 +310,7 @@ test('two open copies: changes show up in the other copy without a reload', asyn
   const id = await first.evaluate(ADD_PRODUCT, ['کالای نسخه اول', 'دسته تازه']);
   assert.equal(id, 449);
   await second.waitForFunction(() => products.some((p) => p.id === 449));
+  await revealRow(second, 449);
   assert.match(await second.locator('#tbody').innerText(), /کالای نسخه اول/);
   assert.ok(await second.evaluate(() => [...document.getElementById('cat').options].some((o) => o.value === 'دسته تازه')));
 
@@ -539,6 +540,7 @@ test('two open copies: a change announced while the other copy is still loading 
   await second.evaluate(() => window.releaseStartUpRead());
   await waitUntilLoaded(second);
   await second.waitForFunction(() => products.find((p) => p.id === 3).price === 3333);
+  await revealRow(second, 3);
   assert.ok(await second.evaluate(() => document.getElementById('tbody').textContent.includes(fmt(3333))));
   assert.deepEqual([...first.dialogs, ...second.dialogs], []);
   assert.deepEqual([...first.errors, ...second.errors].map(String), []);

@@ -256,8 +256,14 @@ second_pids=$(host_pids)
 after=$(date -r "$FOLDER/Lumo Price Manager.exe" +%s%N)
 check "second setup ends with status 0" [ "$status" -eq 0 ]
 check "a copy was running before" [ -n "$first_pids" ]
-gone=1
-for pid in $first_pids; do kill -0 "$pid" 2>/dev/null && gone=0; done
+# Wine ends a killed process a moment after taskkill returns: allow it a few seconds.
+gone=0
+for _ in $(seq 50); do
+  gone=1
+  for pid in $first_pids; do kill -0 "$pid" 2>/dev/null && gone=0; done
+  [ "$gone" -eq 1 ] && break
+  sleep 0.1
+done
 check "the running copy was ended" [ "$gone" -eq 1 ]
 check "a new copy runs" [ -n "$second_pids" ]
 check "the executable was written again" [ "$after" -gt "$before" ]

@@ -184,7 +184,7 @@ async function replaceWholeCatalogue(records) {
 // work it runs as: its box is taken away for the question.
 async function restoreFromFile(file, job) {
   showProgressLater(job, 'در حال خواندن فایل پشتیبان...');
-  const list = restoreListFrom(JSON.parse(await file.text()));
+  const list = restoreListFrom(await readBackupFile(file));
   const records = withUniqueIds(restoredRecords(list));
   hideProgress(job);
   if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return false;
