@@ -518,7 +518,7 @@ describe('export package writer', () => {
 
   // Each failure point of the build: the alert carries the failure's own message and nothing is downloaded.
   for (const [name, plant, message] of [
-    ['the catalogue document is too large', () => { catalogHtml = () => { throw new RangeError('Invalid string length'); }; }, 'Invalid string length'],
+    ['the catalogue document is too large', () => { catalogHtmlInSteps = async () => { throw new RangeError('Invalid string length'); }; }, 'Invalid string length'],
     ['a record cannot be written as JSON', () => { products[0].price = 10n; }, 'Do not know how to serialize a BigInt'],
     ['the compressor fails', () => {
       window.Worker = undefined;

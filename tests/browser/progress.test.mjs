@@ -114,6 +114,15 @@ async function assertPageBackupUnmarked(download) {
   assert.match(html, /<div class="progress" id="progressBox" role="status" aria-live="polite" aria-hidden="true">\s*<div class="progress-head"><span id="progressText"><\/span><b id="progressPercent"><\/b><\/div>/);
 }
 
+// The package holds the whole large list in its catalogue and its backup.
+async function assertPackageWhole(download) {
+  const zip = await JSZip.loadAsync(readFileSync(await download.path()));
+  const backup = JSON.parse(await zip.file('backup.json').async('string'));
+  assert.equal(backup.products.length, LARGE);
+  const catalog = await zip.file('catalog-' + backup.settings.listNumber + '.html').async('string');
+  assert.equal(catalog.match(/class="item"/g)?.length, LARGE, 'every product in the catalogue');
+}
+
 describe('slow outputs of a large list', () => {
   // Each output: its caption, its operation, its box text, how its result comes, and for some what
   // more it needs to be slow and what its result must show.
@@ -123,6 +132,7 @@ describe('slow outputs of a large list', () => {
     ['چاپ / PDF', 'preparePrint', 'در حال آماده کردن نسخه چاپی...', 'popup'],
     ['پشتیبان اطلاعات', 'exportBackup', 'در حال ساخت پشتیبان اطلاعات...', 'download'],
     ['پشتیبان کامل برنامه', 'exportSourceBackup', 'در حال ساخت پشتیبان کامل برنامه...', 'download', growPage, assertPageBackupUnmarked],
+    ['ساخت بسته خروجی', 'exportAllPackage', 'در حال ساخت بسته خروجی...', 'download', null, assertPackageWhole],
   ];
   for (const [caption, operation, text, result, prepare, checkResult] of cases) {
     test(`${caption}: the box shows growing progress while the page answers, then goes; no second start`, async () => {
@@ -246,6 +256,44 @@ describe('the progress box itself', () => {
         return new DOMParser().parseFromString(served, 'text/html').getElementById('progressBox').outerHTML;
       });
       assert.equal(look.markupAfter, markupAtLoad, 'the box is back to its markup after the work');
+    });
+  });
+});
+
+describe('a slow import of a large workbook', () => {
+  test('the box shows the rows merged, is gone before each alert, and a second choice starts nothing', async () => {
+    await withApp(async (page) => {
+      // The page's own workbook of a large list, imported back into its first five products: the rest is new.
+      await showLargeList(page, LARGE);
+      const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.evaluate(() => exportXlsx())]);
+      const workbook = await download.path();
+      await page.evaluate(() => { products = products.slice(0, 5); filtered = products; });
+      await watchProgressBox(page);
+      await page.evaluate(() => {
+        window.alertsSeen = [];
+        window.alert = (message) => {
+          window.alertsSeen.push({ message: message.split('\n')[0], boxShown: document.getElementById('progressBox').classList.contains('show') });
+        };
+        // The second choice is made the first time the box shows, through the file button's own handler.
+        new MutationObserver(() => {
+          if (window.secondStarted || !document.getElementById('progressBox').classList.contains('show')) return;
+          window.secondStarted = true;
+          const input = document.getElementById('excelInput');
+          window.secondChoice = { disabled: input.disabled, result: importExcel({ target: { files: [new File(['x'], 'other.xlsx')], value: 'other.xlsx' } }) };
+        }).observe(document.getElementById('progressBox'), { attributes: true });
+      });
+      await page.setInputFiles('#excelInput', workbook);
+      await page.waitForFunction(() => window.alertsSeen.length === 2, null, { timeout: 120000 });
+      assertGrowingProgress(await progressSeen(page), 'در حال ورود اطلاعات از Excel...');
+      assert.deepEqual(await page.evaluate(async () => window.alertsSeen), [
+        { message: 'ورود اطلاعات انجام شد.', boxShown: false },
+        { message: 'گزارش تغییرات Excel', boxShown: false },
+      ]);
+      assert.deepEqual(await page.evaluate(async () => ({
+        disabled: window.secondChoice.disabled, result: await window.secondChoice.result, count: products.length,
+      })), { disabled: true, result: undefined, count: LARGE });
+      assert.equal(await boxShown(page), false);
+      assert.deepEqual(await disabledControls(page), NONE_DISABLED);
     });
   });
 });

@@ -211,7 +211,7 @@ window.addEventListener('load',run);
 function catalogFrame(options) {
   const interactive = options?.interactive ?? true;
   const s = appSettings;
-  const items = outProducts();
+  const items = options?.items ?? outProducts();
   const groups = catalogGroups(items);
   const before = '<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8">'
     + '<meta name="viewport" content="width=device-width,initial-scale=1">'

@@ -294,30 +294,46 @@ async function exportSourceBackup() {
 
 const PACKAGE_FAILURE_PREFIX = "خطا در ساخت بسته خروجی: ";
 
-// The package backup as Blobs of a few million characters each, written like the data backup.
-function packageBackupParts() {
-  const pieces = pieceCollector((parts) => new Blob(parts));
-  const steps = addBackupJson({
-    version: PACKAGE_FORMAT_VERSION,
-    settings: appSettings,
-    products,
+// Copies of the records and settings as they are at the click. The package is written in slices while
+// the user may go on editing; from the copies its catalogue and its backup still show one moment.
+function packageMoment() {
+  const copies = new Map(products.map((record) => [record, { ...record }]));
+  return {
+    listNumber: String(appSettings.listNumber),
+    settings: { ...appSettings },
+    products: [...copies.values()],
+    shown: outProducts().map((record) => copies.get(record) ?? { ...record }),
     adText: closingNoteText(),
-  }, pieces.add);
-  while (!steps.next().done) { /* all in one turn */ }
+  };
+}
+
+// The package backup as Blobs of a few million characters each, written like the data backup.
+async function packageBackupParts(moment, report) {
+  const pieces = pieceCollector((parts) => new Blob(parts));
+  const backup = { version: PACKAGE_FORMAT_VERSION, settings: moment.settings, products: moment.products, adText: moment.adText };
+  await collectInSteps(addBackupJson(backup, pieces.add), moment.products.length, report);
   return pieces.finish();
 }
 
-// Every text is taken before the first await, so the package is one consistent moment.
+// Writing the two texts takes about a third of the package's time; compressing them the rest.
+const PACKAGE_TEXT_SHARE = 0.3;
+
 async function exportAllPackage() {
   try {
-    const listNumber = String(appSettings.listNumber);
-    const entries = [
-      ['catalog-' + listNumber + '.html', [catalogHtml({ interactive: true })]],
-      ['backup.json', packageBackupParts()],
-      [BACKUP_GUIDE_ENTRY, [BACKUP_PACKAGE_GUIDE]],
-    ];
-    const blob = await makeDeflatedZip(entries, new Date());
-    startDownload(blob, 'zezizuda-package-' + listNumber + '.zip', 2000);
+    await runLongWork('در حال ساخت بسته خروجی...', async (report) => {
+      const madeAt = new Date();
+      const moment = packageMoment();
+      // The catalogue's frame is laid out now, in the same turn as the copies.
+      const catalog = await catalogHtmlInSteps({ interactive: true, items: moment.shown }, (done) => report(done * PACKAGE_TEXT_SHARE / 2));
+      const backup = await packageBackupParts(moment, (done) => report((1 + done) * PACKAGE_TEXT_SHARE / 2));
+      const entries = [
+        ['catalog-' + moment.listNumber + '.html', catalog],
+        ['backup.json', backup],
+        [BACKUP_GUIDE_ENTRY, [BACKUP_PACKAGE_GUIDE]],
+      ];
+      const blob = await makeDeflatedZip(entries, madeAt, (done) => report(PACKAGE_TEXT_SHARE + done * (1 - PACKAGE_TEXT_SHARE)));
+      startDownload(blob, 'zezizuda-package-' + moment.listNumber + '.zip', 2000);
+    });
   } catch (err) {
     alert(PACKAGE_FAILURE_PREFIX + messageOf(err));
   }
