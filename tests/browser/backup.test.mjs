@@ -518,7 +518,7 @@ describe('export package writer', () => {
 
   // Each failure point of the build: the alert carries the failure's own message and nothing is downloaded.
   for (const [name, plant, message] of [
-    ['the catalogue document is too large', () => { catalogHtml = () => { throw new RangeError('Invalid string length'); }; }, 'Invalid string length'],
+    ['the catalogue document is too large', () => { catalogHtmlInSteps = async () => { throw new RangeError('Invalid string length'); }; }, 'Invalid string length'],
     ['a record cannot be written as JSON', () => { products[0].price = 10n; }, 'Do not know how to serialize a BigInt'],
     ['the compressor fails', () => {
       window.Worker = undefined;
@@ -591,7 +591,7 @@ describe('backups written in pieces', () => {
       for (const [name, list] of Object.entries(catalogues)) {
         products = list;
         const seen = window.__blobs.length;
-        exportBackup();
+        await exportBackup();
         const blob = window.__blobs[seen];
         const expected = encoder.encode(JSON.stringify({ app: 'zezizuda-inventory', version: '0.2.1', createdAt: new Date().toISOString(), products: list }, null, 2));
         const got = new Uint8Array(await blob.arrayBuffer());
@@ -635,7 +635,7 @@ describe('backups written in pieces', () => {
     });
     await captureBlobs(page);
     const check = await page.evaluate(async () => {
-      exportSourceBackup();
+      await exportSourceBackup();
       const expected = new TextEncoder().encode('<!doctype html>\n' + document.documentElement.outerHTML);
       const zip = new Uint8Array(await window.__blobs[0].arrayBuffer());
       const view = new DataView(zip.buffer);

@@ -27,16 +27,31 @@ function unicodePathField(nameBytes) {
   return field;
 }
 
-// The gzip output of a Blob's bytes, made by the browser's compressor on the calling thread.
-function gzipBlob(blob) {
-  return new Response(blob.stream().pipeThrough(new CompressionStream('gzip'))).blob();
+// The gzip output of a Blob's bytes, made by the browser's compressor on the calling thread. onRead
+// hears how many input bytes have gone in, about every megabyte, so that long work can show its share.
+// Its source is also the worker's below: it must not reach for anything outside itself.
+function gzipWithProgress(blob, onRead) {
+  let read = 0;
+  let told = 0;
+  const counter = new TransformStream({
+    transform(chunk, controller) {
+      read += chunk.byteLength;
+      if (read - told >= 1048576) {
+        told = read;
+        onRead(read);
+      }
+      controller.enqueue(chunk);
+    },
+  });
+  return new Response(blob.stream().pipeThrough(counter).pipeThrough(new CompressionStream('gzip'))).blob();
 }
 
 // The same work in a worker of its own, so that the entries of a package are compressed side by side on
 // as many cores as there are entries, and the page stays responsive meanwhile. Blobs pass by reference.
-const GZIP_WORKER_SOURCE = `onmessage = async ({ data }) => {
+const GZIP_WORKER_SOURCE = `${gzipWithProgress}
+onmessage = async ({ data }) => {
   try {
-    postMessage({ gzip: await new Response(data.stream().pipeThrough(new CompressionStream('gzip'))).blob() });
+    postMessage({ gzip: await gzipWithProgress(data, (read) => postMessage({ read })) });
   } catch (err) {
     postMessage({ error: String(err && err.message || err) });
   }
@@ -45,18 +60,22 @@ let gzipWorkerUrl = null;
 
 // Where no worker can be started (none in this context, or refused for a page opened from disk), the
 // compression runs on the page's own thread instead.
-function gzipBlobInWorker(blob) {
-  if (typeof Worker !== 'function') return gzipBlob(blob);
+function gzipBlobInWorker(blob, onRead) {
+  if (typeof Worker !== 'function') return gzipWithProgress(blob, onRead);
   return new Promise((resolve, reject) => {
     let worker;
     try {
       gzipWorkerUrl ??= URL.createObjectURL(new Blob([GZIP_WORKER_SOURCE], { type: 'text/javascript' }));
       worker = new Worker(gzipWorkerUrl);
     } catch (err) {
-      resolve(gzipBlob(blob));
+      resolve(gzipWithProgress(blob, onRead));
       return;
     }
     worker.onmessage = ({ data }) => {
+      if (data.read !== undefined) {
+        onRead(data.read);
+        return;
+      }
       worker.terminate();
       if (data.error !== undefined) reject(new Error(data.error));
       else resolve(data.gzip);
@@ -64,23 +83,37 @@ function gzipBlobInWorker(blob) {
     worker.onerror = (event) => {
       event.preventDefault();
       worker.terminate();
-      resolve(gzipBlob(blob));
+      resolve(gzipWithProgress(blob, onRead));
     };
     worker.postMessage(blob);
   });
 }
 
-// Compresses Blob parts (texts are written as UTF-8) and returns the raw DEFLATE data with the
-// size and CRC-32 of the input.
-async function deflateParts(parts) {
-  const input = new Blob(parts);
-  const gzip = await gzipBlobInWorker(input);
+// Compresses one entry's input and returns the raw DEFLATE data with the size and CRC-32 of the input.
+async function deflateBlob(input, onRead) {
+  const gzip = await gzipBlobInWorker(input, onRead);
   const head = new Uint8Array(await gzip.slice(0, 10).arrayBuffer());
   if (head[0] !== 0x1f || head[1] !== 0x8b || head[2] !== 8 || head[3] !== 0) {
     throw new Error('unexpected gzip header from the browser');
   }
   const trailer = new DataView(await gzip.slice(gzip.size - 8).arrayBuffer());
   return { data: gzip.slice(10, gzip.size - 8), crc: trailer.getUint32(0, true), size: input.size };
+}
+
+// All entries' inputs compressed side by side; report hears the share of input bytes compressed.
+function deflateEntries(inputs, report) {
+  const total = inputs.reduce((n, input) => n + input.size, 0);
+  const read = inputs.map(() => 0);
+  const tell = () => report(read.reduce((a, b) => a + b, 0) / Math.max(total, 1));
+  return Promise.all(inputs.map(async (input, i) => {
+    const done = await deflateBlob(input, (bytes) => {
+      read[i] = bytes;
+      tell();
+    });
+    read[i] = input.size;
+    tell();
+    return done;
+  }));
 }
 
 // The name followed by its extra field, as both headers carry them.
@@ -102,16 +135,17 @@ function zipHeaderWith(fixed, tail, write) {
   return header;
 }
 
-// entries: ordered [name, parts] pairs, parts being Blob parts; moment: the date the entries carry.
-// Returns the archive as a Blob; no part of it is ever held as one string.
-async function makeDeflatedZip(entries, moment) {
+// entries: ordered [name, parts] pairs, parts being Blob parts (texts are written as UTF-8); moment: the
+// date the entries carry; report, if given, hears the share of the work done. Returns the archive as a
+// Blob; no part of it is ever held as one string.
+async function makeDeflatedZip(entries, moment, report = () => {}) {
   for (const entry of entries) {
     if (!Array.isArray(entry) || typeof entry[0] !== 'string' || !Array.isArray(entry[1])) {
       throw new TypeError('ZIP entry must be a [name, parts] pair');
     }
   }
   const stamp = dosDateTime(moment);
-  const compressed = await Promise.all(entries.map(([, parts]) => deflateParts(parts)));
+  const compressed = await deflateEntries(entries.map(([, parts]) => new Blob(parts)), report);
   const body = [];
   const central = [];
   let offset = 0;

@@ -165,14 +165,13 @@ function catalogItemRow(p, number, cat) {
     + '</tr>';
 }
 
-function catalogBody(groups) {
-  const rows = [];
+// The table rows in document order: each category row, then its items.
+function* catalogRows(groups) {
   let number = 0;
   for (const [cat, items] of groups) {
-    rows.push(`<tr class="cat" data-cat="${esc(cat)}"><td colspan="6"><span class="cat-arrow">▼</span> ${esc(cat)}</td></tr>`);
-    for (const p of items) rows.push(catalogItemRow(p, ++number, cat));
+    yield `<tr class="cat" data-cat="${esc(cat)}"><td colspan="6"><span class="cat-arrow">▼</span> ${esc(cat)}</td></tr>`;
+    for (const p of items) yield catalogItemRow(p, ++number, cat);
   }
-  return rows.join('');
 }
 
 function catalogNote() {
@@ -207,13 +206,14 @@ r.addEventListener('dblclick',function(e){e.preventDefault();collapsed.clear();f
 window.addEventListener('load',run);
 })();`;
 
-// The whole document as one text; options.interactive defaults to true.
-function catalogHtml(options) {
+// The document around its table rows, with settings, note and date read at this one moment;
+// options.interactive defaults to true.
+function catalogFrame(options) {
   const interactive = options?.interactive ?? true;
   const s = appSettings;
-  const items = outProducts();
+  const items = options?.items ?? outProducts();
   const groups = catalogGroups(items);
-  return '<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8">'
+  const before = '<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8">'
     + '<meta name="viewport" content="width=device-width,initial-scale=1">'
     + `<title>${esc(s.storeName)} - لیست قیمت ${esc(s.listNumber)}</title>`
     + `<style>${catalogStyle()}</style></head><body>`
@@ -221,12 +221,28 @@ function catalogHtml(options) {
     + '<div class="page">'
     + catalogHead(items.length)
     + `<table class="table"><thead><tr>${CATALOG_HEADERS.map((h) => `<th>${h}</th>`).join('')}</tr></thead>`
-    + `<tbody>${catalogBody(groups)}</tbody></table>`
+    + '<tbody>';
+  const after = '</tbody></table>'
     + catalogNote()
     + '<div class="footer">تولیدشده با نرمافزار مدیریت لیست قیمت زلوشاپ</div>'
     + '</div>'
     + (interactive ? `<script>${CATALOG_SCRIPT}<\/script>` : '')
     + '</body></html>';
+  return { groups, rowCount: groups.size + items.length, before, after };
+}
+
+// The whole document as one text.
+function catalogHtml(options) {
+  const frame = catalogFrame(options);
+  return frame.before + [...catalogRows(frame.groups)].join('') + frame.after;
+}
+
+// The same document as a list of parts, its rows made in slices so that the page stays
+// responsive; report gets the share of rows done.
+async function catalogHtmlInSteps(options, report) {
+  const frame = catalogFrame(options);
+  const rows = await collectInSteps(catalogRows(frame.groups), frame.rowCount, report);
+  return [frame.before, ...rows, frame.after];
 }
 
 // Hands a Blob to the browser as a download through a detached anchor.
@@ -239,22 +255,32 @@ function startDownload(blob, name, revokeAfterMs) {
   setTimeout(() => URL.revokeObjectURL(url), revokeAfterMs);
 }
 
+// data: one text, or a list of texts that are joined in the file.
 function downloadBlob(data, name, type) {
-  startDownload(new Blob([data], { type }), name, 2000);
+  startDownload(new Blob(Array.isArray(data) ? data : [data], { type }), name, 2000);
 }
 
 function exportInteractiveHtml() {
-  downloadBlob(catalogHtml({ interactive: true }), 'catalog-' + appSettings.listNumber + '.html', 'text/html;charset=utf-8');
+  const name = 'catalog-' + appSettings.listNumber + '.html';
+  return runLongWork('در حال ساخت کاتالوگ HTML...', async (report) => {
+    downloadBlob(await catalogHtmlInSteps({ interactive: true }, report), name, 'text/html;charset=utf-8');
+  });
 }
 
 // Written into the window itself (not an object URL) so a PDF saved from it keeps the product links.
+// The window is opened at the click, before the document is made: later the browser would block it.
 function preparePrint() {
+  if (longWorkRunning()) return undefined;
   const win = window.open('about:blank', '_blank');
   if (!win) {
     alert('Pop-up مرورگر را فعال کنید.');
-    return;
+    return undefined;
   }
-  win.document.write(catalogHtml({ interactive: false }));
-  win.document.close();
-  win.focus();
+  return runLongWork('در حال آماده کردن نسخه چاپی...', async (report) => {
+    const parts = await catalogHtmlInSteps({ interactive: false }, report);
+    if (win.closed) return;
+    win.document.write(parts.join(''));
+    win.document.close();
+    win.focus();
+  });
 }

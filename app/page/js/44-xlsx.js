@@ -73,12 +73,10 @@ function xlsxProductRow(p, r, number, link) {
     + '</row>';
 }
 
-// Walks the sorted records: rows, merged category rows and hyperlinks with their relationships.
-function xlsxSheetParts(list) {
-  const rows = [xlsxHeaderRow()];
-  const merges = [];
-  const links = [];
-  const rels = [];
+// Walks the sorted records into parts: rows, merged category rows and hyperlinks with their
+// relationships. Yields after each product, so that the walk can be spread over several turns.
+function* xlsxSheetSteps(list, parts) {
+  const { rows, merges, links, rels } = parts;
   let r = 1;
   let number = 0;
   let previous = null;
@@ -100,8 +98,20 @@ function xlsxSheetParts(list) {
       links.push(`<hyperlink ref="B${r}" r:id="${id}"/>`);
       rels.push(`<Relationship Id="${id}" Type="${NS_REL}/hyperlink" Target="${xmlEsc(link)}" TargetMode="External"/>`);
     }
+
+    yield number;
   }
-  return { rows, merges, links, rels };
+}
+
+function xlsxEmptySheetParts() {
+  return { rows: [xlsxHeaderRow()], merges: [], links: [], rels: [] };
+}
+
+function xlsxSheetParts(list) {
+  const parts = xlsxEmptySheetParts();
+  const steps = xlsxSheetSteps(list, parts);
+  while (!steps.next().done) { /* all in one turn */ }
+  return parts;
 }
 
 function xlsxWorksheet({ rows, merges, links }) {
@@ -159,7 +169,10 @@ function xlsxRelationships(items) {
 
 // The package entries, in order, for the given records.
 function xlsxEntries(list) {
-  const parts = xlsxSheetParts(list);
+  return xlsxEntriesOf(xlsxSheetParts(list));
+}
+
+function xlsxEntriesOf(parts) {
   const entries = [
     ['[Content_Types].xml', xlsxContentTypes()],
     ['_rels/.rels', xlsxRelationships([`<Relationship Id="rId1" Type="${NS_REL}/officeDocument" Target="xl/workbook.xml"/>`])],
@@ -175,6 +188,16 @@ function xlsxEntries(list) {
   return entries;
 }
 
+// The rows are made in slices so that the page stays responsive; they are most of the work,
+// packing the rest.
+const XLSX_ROWS_SHARE = 0.9;
+
 function exportXlsx() {
-  startDownload(makeZip(xlsxEntries(filtered)), XLSX_FILE_NAME, 1000);
+  const list = filtered;
+  return runLongWork('در حال ساخت فایل Excel...', async (report) => {
+    const parts = xlsxEmptySheetParts();
+    await collectInSteps(xlsxSheetSteps(list, parts), list.length, (done) => report(done * XLSX_ROWS_SHARE));
+    await yieldToBrowser();
+    startDownload(makeZip(xlsxEntriesOf(parts)), XLSX_FILE_NAME, 1000);
+  });
 }

@@ -2,6 +2,9 @@
 // XLSX workbook into the store, then reports what changed. Also the CSV import template.
 
 const IMPORT_ERROR_PREFIX = "خطا در ورود فایل Excel: ";
+const IMPORT_PROGRESS_TEXT = 'در حال ورود اطلاعات از Excel...';
+// The rows' merge is shown as this share of the reader's work; saving them is the rest.
+const IMPORT_MERGE_SHARE = 0.9;
 const IMPORT_NO_SHEET = "شیت اکسل پیدا نشد.";
 const IMPORT_NO_DATA = "فایل اکسل داده قابل ورود ندارد.";
 const IMPORT_NO_LAYOUT = "ساختار ستونها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار فایل اصلی زلوشاپ مطابقت داشته باشد.";
@@ -469,14 +472,15 @@ function importUndo(journal) {
 
 // Merges the data rows into `products` in place, noting each change in `journal`; returns
 // the reader's counts.
-function importMergeRows(grid, layout, links, journal = importNewJournal()) {
+// Merges the sheet's rows into the list one row per step, counting into `counts`.
+function* importMergeSteps(grid, layout, links, journal, counts) {
   const { map, start } = layout;
-  const counts = { added: 0, updated: 0, skipped: 0 };
   const indexes = { sku: importKeyIndex('sku'), name: importKeyIndex('name') };
   // Once a new record has joined the list its id is the largest, so the id rule's next answer
   // is one more: the free ids are worked out once instead of rescanning the list for every row.
   let newId = null;
   for (let i = start; i < grid.rows.length; i++) {
+    yield i;
     const cells = grid.rows[i];
     const name = excelSerialToText(cells[map.name]);
     if (name === '') { counts.skipped++; continue; }
@@ -493,6 +497,24 @@ function importMergeRows(grid, layout, links, journal = importNewJournal()) {
     indexes.sku.note(pos);
     indexes.name.note(pos);
   }
+}
+
+function importNewCounts() {
+  return { added: 0, updated: 0, skipped: 0 };
+}
+
+// The whole merge in one turn; returns the counts.
+function importMergeRows(grid, layout, links, journal = importNewJournal()) {
+  const counts = importNewCounts();
+  const steps = importMergeSteps(grid, layout, links, journal, counts);
+  while (!steps.next().done) { /* all in one turn */ }
+  return counts;
+}
+
+// The same merge in slices, giving the browser turns between them; report hears the share of rows done.
+async function importMergeRowsInSteps(grid, layout, links, journal, report) {
+  const counts = importNewCounts();
+  await collectInSteps(importMergeSteps(grid, layout, links, journal, counts), grid.rows.length - layout.start, report);
   return counts;
 }
 
@@ -512,8 +534,8 @@ async function importReadWorkbook(file) {
 
 // Reads the chosen workbook, merges it and shows the import summary or the error. A failure
 // after the merge puts memory back as the store holds it. Fulfils with whether the merge was
-// undone that way.
-async function importExcelReader(event) {
+// undone that way. `job` is the long work it runs as: its box is taken away before every alert.
+async function importExcelReader(event, job) {
   const input = event && event.target;
   const file = input && input.files && input.files[0];
   if (!file) return false;
@@ -523,16 +545,18 @@ async function importExcelReader(event) {
     try {
       const { grid, layout, links } = await importReadWorkbook(file);
       journal = importNewJournal();
-      counts = importMergeRows(grid, layout, links, journal);
+      counts = await importMergeRowsInSteps(grid, layout, links, journal, (done) => reportProgress(job, done * IMPORT_MERGE_SHARE));
       await saveAll(products);
     } catch (err) {
       if (journal) importUndo(journal);
+      hideProgress(job);
       alert(IMPORT_ERROR_PREFIX + messageOf(err));
       return journal !== null;
     }
     fillCats();
     apply();
     setLastChange();
+    hideProgress(job);
     alert([IMPORT_SUMMARY_LINES[0], IMPORT_SUMMARY_LINES[1] + counts.added,
       IMPORT_SUMMARY_LINES[2] + counts.updated, IMPORT_SUMMARY_LINES[3] + counts.skipped].join('\n'));
     return false;
@@ -589,25 +613,39 @@ function importReportText(counts) {
 }
 
 // When the reader's write was refused and memory put back, nothing was imported and the
-// report says so. A refused write of the marks takes them back out of memory too.
+// report says so. A refused write of the marks takes them back out of memory too. Runs as the
+// page's one long work: while another runs, the chosen file is let go and nothing starts.
 async function importExcel(event) {
-  const before = importSnapshot();
-  const undone = await importExcelReader(event);
-  if (undone) {
-    alert(importReportText({ added: 0, price: 0, status: 0 }));
-    apply();
+  const job = beginLongWork();
+  if (!job) {
+    if (event && event.target) event.target.value = '';
     return;
   }
-  const journal = importNewJournal();
-  const counts = importMarkChanges(before, journal);
   try {
-    await saveAll(products);
-  } catch (err) {
-    importUndo(journal);
-    alert(IMPORT_ERROR_PREFIX + messageOf(err));
+    showProgressLater(job, IMPORT_PROGRESS_TEXT);
+    const before = importSnapshot();
+    const undone = await importExcelReader(event, job);
+    if (undone) {
+      alert(importReportText({ added: 0, price: 0, status: 0 }));
+      apply();
+      return;
+    }
+    showProgressLater(job, IMPORT_PROGRESS_TEXT);
+    const journal = importNewJournal();
+    const counts = importMarkChanges(before, journal);
+    try {
+      await saveAll(products);
+    } catch (err) {
+      importUndo(journal);
+      hideProgress(job);
+      alert(IMPORT_ERROR_PREFIX + messageOf(err));
+    }
+    hideProgress(job);
+    alert(importReportText(counts));
+    apply();
+  } finally {
+    endLongWork(job);
   }
-  alert(importReportText(counts));
-  apply();
 }
 
 function downloadExcelTemplate() {

@@ -80,13 +80,14 @@ function pieceCollector(pack, pieceChars = OUTPUT_PIECE_CHARS) {
 // by element, so that no string holds more than one record. Each value is written by JSON.stringify
 // itself, wrapped at the depth it has in the object and cut out again: indentation and what JSON makes of
 // odd values (a member left out, null for an undefined element) are exactly its own.
-function addBackupJson(object, add) {
+// Yields after each list element, so that the writing can be spread over several turns.
+function* addBackupJson(object, add) {
   let members = 0;
   for (const key of Object.keys(object)) {
     const value = object[key];
     if (Array.isArray(value)) {
       add((members ? ',\n  ' : '{\n  ') + JSON.stringify(key) + ': ');
-      addJsonListElements(value, add);
+      yield* addJsonListElements(value, add);
     } else {
       const wrapped = JSON.stringify({ [key]: value }, null, 2);
       if (wrapped === '{}') continue;
@@ -98,7 +99,7 @@ function addBackupJson(object, add) {
   add(members ? '\n}' : '{}');
 }
 
-function addJsonListElements(list, add) {
+function* addJsonListElements(list, add) {
   if (list.length === 0) {
     add('[]');
     return;
@@ -106,23 +107,26 @@ function addJsonListElements(list, add) {
   for (let i = 0; i < list.length; i++) {
     add(i ? ',\n    ' : '[\n    ');
     add(JSON.stringify([[list[i]]], null, 2).slice(10, -6)); // without "[\n  [\n    " and "\n  ]\n]"
+    yield i;
   }
   add('\n  ]');
 }
 
-function exportBackup() {
+async function exportBackup() {
   try {
-    const createdAt = new Date().toISOString();
-    const backup = {
-      app: BACKUP_APP_NAME,
-      version: BACKUP_FORMAT_VERSION,
-      createdAt,
-      products,
-    };
-    const pieces = pieceCollector((parts) => new Blob(parts));
-    addBackupJson(backup, pieces.add);
-    const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
-    startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+    await runLongWork('در حال ساخت پشتیبان اطلاعات...', async (report) => {
+      const createdAt = new Date().toISOString();
+      const backup = {
+        app: BACKUP_APP_NAME,
+        version: BACKUP_FORMAT_VERSION,
+        createdAt,
+        products,
+      };
+      const pieces = pieceCollector((parts) => new Blob(parts));
+      await collectInSteps(addBackupJson(backup, pieces.add), products.length, report);
+      const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
+      startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
+    });
   } catch (err) {
     alert("خطا در تهیه پشتیبان اطلاعات: " + messageOf(err));
   }
@@ -176,11 +180,15 @@ async function replaceWholeCatalogue(records) {
 }
 
 // Reads, checks and writes the file's records; fulfils once the store holds them and
-// rejects, with nothing written, on any failure. False when the user cancelled.
-async function restoreFromFile(file) {
+// rejects, with nothing written, on any failure. False when the user cancelled. `job` is the long
+// work it runs as: its box is taken away for the question.
+async function restoreFromFile(file, job) {
+  showProgressLater(job, 'در حال خواندن فایل پشتیبان...');
   const list = restoreListFrom(await readBackupFile(file));
   const records = withUniqueIds(restoredRecords(list));
+  hideProgress(job);
   if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return false;
+  showProgressLater(job, 'در حال بازیابی اطلاعات...');
   await replaceWholeCatalogue(records);
   return true;
 }
@@ -191,19 +199,24 @@ async function importBackup(event) {
   const picker = event.target;
   const file = picker.files && picker.files[0];
   if (!file) return;
+  const job = beginLongWork();
   try {
+    if (!job) return;
     let restored = false;
     try {
-      restored = await restoreFromFile(file);
+      restored = await restoreFromFile(file, job);
     } catch (err) {
+      hideProgress(job);
       alert("خطا در بازیابی: " + messageOf(err));
     }
     if (!restored) return;
     localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
     fillCats();
     apply();
+    hideProgress(job);
     alert("بازیابی با موفقیت انجام شد.");
   } finally {
+    if (job) endLongWork(job);
     picker.value = '';
   }
 }
@@ -219,7 +232,9 @@ function childNodeMarkup(holder, node) {
 // An element's outer markup in pieces: start tag, children one by one, end tag. The tags come from a
 // childless copy, so attributes are written exactly as the browser writes them; an element whose markup
 // cannot be split that way (no element inside, a template, a void or foreign-named element) is written whole.
-function addElementMarkup(element, add) {
+// Yields after each element, so that the writing can be spread over several turns.
+function* addElementMarkup(element, add) {
+  yield element;
   if (!element.firstElementChild || element.localName === 'template') {
     add(element.outerHTML);
     return;
@@ -233,30 +248,43 @@ function addElementMarkup(element, add) {
   }
   add(tags.slice(0, -endTag.length));
   for (let child = element.firstChild; child; child = child.nextSibling) {
-    if (child.nodeType === Node.ELEMENT_NODE) addElementMarkup(child, add);
+    if (child.nodeType === Node.ELEMENT_NODE) yield* addElementMarkup(child, add);
     else add(childNodeMarkup(bare, child));
   }
   add(endTag);
 }
 
 // The live page, with pictures drawn in its table, can pass the engine's longest string: it is written
-// element by element into UTF-8 pieces.
-function currentPageBytes() {
+// element by element into UTF-8 pieces, in slices so that the page stays responsive. `root` is a copy
+// of the page's root element taken at the click: the page itself changes meanwhile (its whole-data
+// controls are disabled while the backup is made), and the backup is the page as it was.
+async function currentPageBytes(root, report) {
   const encoder = new TextEncoder();
   const pieces = pieceCollector((parts) => encoder.encode(parts.join('')));
   pieces.add('<!doctype html>\n');
-  addElementMarkup(document.documentElement, pieces.add);
+  const elements = root.getElementsByTagName('*').length + 1;
+  await collectInSteps(addElementMarkup(root, pieces.add), elements, report);
   return pieces.finish();
 }
 
-function exportSourceBackup() {
+// Packing takes about as long as writing the markup.
+const PAGE_BACKUP_MARKUP_SHARE = 0.5;
+
+async function exportSourceBackup() {
+  if (longWorkRunning()) return;
+  // A copy within this document: in a document without scripting, noscript would be written differently.
+  const root = document.documentElement.cloneNode(true);
   try {
-    const blob = makeZip([
-      ['index.html', currentPageBytes()],
-      [BACKUP_GUIDE_ENTRY, BACKUP_PAGE_GUIDE],
-    ]);
-    const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';
-    startDownload(blob, fileName, 1500);
+    await runLongWork('در حال ساخت پشتیبان کامل برنامه...', async (report) => {
+      const page = await currentPageBytes(root, (done) => report(done * PAGE_BACKUP_MARKUP_SHARE));
+      await yieldToBrowser();
+      const blob = makeZip([
+        ['index.html', page],
+        [BACKUP_GUIDE_ENTRY, BACKUP_PAGE_GUIDE],
+      ]);
+      const fileName = "پشتیبان-کامل-برنامه-زلوشاپ-" + utcDateOf(new Date().toISOString()) + '.zip';
+      startDownload(blob, fileName, 1500);
+    });
   } catch (err) {
     alert("خطا در تهیه پشتیبان کامل برنامه: " + messageOf(err));
   }
@@ -266,29 +294,46 @@ function exportSourceBackup() {
 
 const PACKAGE_FAILURE_PREFIX = "خطا در ساخت بسته خروجی: ";
 
-// The package backup as Blobs of a few million characters each, written like the data backup.
-function packageBackupParts() {
-  const pieces = pieceCollector((parts) => new Blob(parts));
-  addBackupJson({
-    version: PACKAGE_FORMAT_VERSION,
-    settings: appSettings,
-    products,
+// Copies of the records and settings as they are at the click. The package is written in slices while
+// the user may go on editing; from the copies its catalogue and its backup still show one moment.
+function packageMoment() {
+  const copies = new Map(products.map((record) => [record, { ...record }]));
+  return {
+    listNumber: String(appSettings.listNumber),
+    settings: { ...appSettings },
+    products: [...copies.values()],
+    shown: outProducts().map((record) => copies.get(record) ?? { ...record }),
     adText: closingNoteText(),
-  }, pieces.add);
+  };
+}
+
+// The package backup as Blobs of a few million characters each, written like the data backup.
+async function packageBackupParts(moment, report) {
+  const pieces = pieceCollector((parts) => new Blob(parts));
+  const backup = { version: PACKAGE_FORMAT_VERSION, settings: moment.settings, products: moment.products, adText: moment.adText };
+  await collectInSteps(addBackupJson(backup, pieces.add), moment.products.length, report);
   return pieces.finish();
 }
 
-// Every text is taken before the first await, so the package is one consistent moment.
+// Writing the two texts takes about a third of the package's time; compressing them the rest.
+const PACKAGE_TEXT_SHARE = 0.3;
+
 async function exportAllPackage() {
   try {
-    const listNumber = String(appSettings.listNumber);
-    const entries = [
-      ['catalog-' + listNumber + '.html', [catalogHtml({ interactive: true })]],
-      ['backup.json', packageBackupParts()],
-      [BACKUP_GUIDE_ENTRY, [BACKUP_PACKAGE_GUIDE]],
-    ];
-    const blob = await makeDeflatedZip(entries, new Date());
-    startDownload(blob, 'zezizuda-package-' + listNumber + '.zip', 2000);
+    await runLongWork('در حال ساخت بسته خروجی...', async (report) => {
+      const madeAt = new Date();
+      const moment = packageMoment();
+      // The catalogue's frame is laid out now, in the same turn as the copies.
+      const catalog = await catalogHtmlInSteps({ interactive: true, items: moment.shown }, (done) => report(done * PACKAGE_TEXT_SHARE / 2));
+      const backup = await packageBackupParts(moment, (done) => report((1 + done) * PACKAGE_TEXT_SHARE / 2));
+      const entries = [
+        ['catalog-' + moment.listNumber + '.html', catalog],
+        ['backup.json', backup],
+        [BACKUP_GUIDE_ENTRY, [BACKUP_PACKAGE_GUIDE]],
+      ];
+      const blob = await makeDeflatedZip(entries, madeAt, (done) => report(PACKAGE_TEXT_SHARE + done * (1 - PACKAGE_TEXT_SHARE)));
+      startDownload(blob, 'zezizuda-package-' + moment.listNumber + '.zip', 2000);
+    });
   } catch (err) {
     alert(PACKAGE_FAILURE_PREFIX + messageOf(err));
   }
@@ -307,13 +352,16 @@ function resetSettingsAndNote() {
 }
 
 async function clearAllData() {
+  if (longWorkRunning()) return;
   if (!confirm("هشدار: کلیه کالاها، دستهبندیها و تنظیمات برنامه پاک میشوند. آیا ادامه میدهید؟")) return;
   if (!confirm("تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟")) return;
   try {
-    await replaceWholeCatalogue([]);
-    resetSettingsAndNote();
-    fillCats();
-    apply();
+    await runLongWork('در حال پاک کردن اطلاعات...', async () => {
+      await replaceWholeCatalogue([]);
+      resetSettingsAndNote();
+      fillCats();
+      apply();
+    });
     alert("کلیه اطلاعات برنامه پاک شد.");
   } catch (err) {
     alert("خطا در پاک کردن اطلاعات: " + messageOf(err));
