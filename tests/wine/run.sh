@@ -146,6 +146,10 @@ run_setup() {  # run_setup [VAR=VALUE...]: through envrun when variables are giv
   fi
 }
 
+# place_files PATH...: empty files, with their folders. The stand-in PowerShell makes no
+# links, so the uninstaller's targets are put in place this way, beside neighbours it
+# must leave alone.
+place_files() { local path; for path in "$@"; do mkdir -p "$(dirname "$path")" && touch "$path"; done; }
 all_exist() { local path; for path in "$@"; do [ -e "$path" ] || return 1; done; }
 
 # check_uninstalled LABEL FOLDER DESKTOP_LINK MENU_LINK KEPT...: what the uninstaller must
@@ -236,9 +240,7 @@ check "the script was replaced" cmp -s "$FOLDER/Uninstall Lumo Price Manager.cmd
 check "the new copy serves the page" installed_host_answers
 
 # --- uninstall ----------------------------------------------------------------------------------
-# The stand-in PowerShell makes no links: put files at the paths the script names.
-mkdir -p "$(dirname "$DESKTOP_LNK")" "$(dirname "$MENU_LNK")"
-touch "$DESKTOP_LNK" "$MENU_LNK" "$USERS/$WUSER/Desktop/other.lnk"
+place_files "$DESKTOP_LNK" "$MENU_LNK" "$USERS/$WUSER/Desktop/other.lnk"
 run_uninstaller "$FOLDER"
 check_uninstalled "uninstall" "$FOLDER" "$DESKTOP_LNK" "$MENU_LNK" "$USERS/$WUSER/Desktop/other.lnk"
 
@@ -258,8 +260,7 @@ ODD_FOLDER="$ODD/Programs/Lumo Price Manager"
 ODD_DESKTOP_LNK="$ODD/Desktop/Lumo Price Manager.lnk"
 ODD_MENU_LNK="$ODD/Roaming/Microsoft/Windows/Start Menu/Programs/Lumo Price Manager.lnk"
 # What a broken quoting would reach instead: the part before '&', and the folder's parent.
-mkdir -p "$USERS/O'Neil" "$ODD/Programs"
-touch "$USERS/O'Neil/keep" "$ODD/Programs/keep"
+place_files "$USERS/O'Neil/keep" "$ODD/Programs/keep"
 
 check "odd path: port 41739 is closed before the setup" port_closed
 run_setup "USERPROFILE=$ODD_PROFILE_WIN" "LOCALAPPDATA=" "APPDATA=$ODD_PROFILE_WIN\\Roaming"; status=$?
@@ -276,8 +277,7 @@ check "odd path: shortcut command doubles the quote" \
 check "odd path: success command doubles the quote" powershell_call 2 "$(expected_success_command "$ODD_FOLDER_WIN")"
 check "odd path: host serves the page" installed_host_answers
 
-mkdir -p "$(dirname "$ODD_DESKTOP_LNK")" "$(dirname "$ODD_MENU_LNK")"
-touch "$ODD_DESKTOP_LNK" "$ODD_MENU_LNK" "$ODD/Desktop/other.lnk"
+place_files "$ODD_DESKTOP_LNK" "$ODD_MENU_LNK" "$ODD/Desktop/other.lnk"
 run_uninstaller "$ODD_FOLDER"
 check_uninstalled "odd path" "$ODD_FOLDER" "$ODD_DESKTOP_LNK" "$ODD_MENU_LNK" \
   "$ODD/Desktop/other.lnk" "$ODD/Programs/keep" "$USERS/O'Neil/keep"
@@ -336,8 +336,7 @@ persian_profile() {
   cmd_reads_utf8 fa_IR.UTF-8 chcp && chcp_honoured=1
   echo "NOTE $(wine --version): cmd $( [ $chcp_honoured -eq 1 ] && echo honours || echo ignores) chcp 65001 for the lines of a batch file"
 
-  mkdir -p "$FA/AppData/Local/Programs"
-  touch "$FA/AppData/Local/Programs/keep"
+  place_files "$FA/AppData/Local/Programs/keep"
   check "Persian profile: port 41739 is closed before the setup" port_closed
   WINE_LOCALE=fa_IR.UTF-8 run_setup "USERPROFILE=$FA_PROFILE_WIN" "LOCALAPPDATA=$FA_PROFILE_WIN\\AppData\\Local" \
     "APPDATA=$FA_PROFILE_WIN\\AppData\\Roaming"; status=$?
@@ -350,8 +349,7 @@ persian_profile() {
   check "Persian profile: success command" powershell_call 2 "$(expected_success_command "$FA_FOLDER_WIN")"
   check "Persian profile: host serves the page" installed_host_answers
 
-  mkdir -p "$(dirname "$FA_DESKTOP_LNK")" "$(dirname "$FA_MENU_LNK")"
-  touch "$FA_DESKTOP_LNK" "$FA_MENU_LNK" "$FA/Desktop/other.lnk"
+  place_files "$FA_DESKTOP_LNK" "$FA_MENU_LNK" "$FA/Desktop/other.lnk"
   WINE_LOCALE=fa_IR.UTF-8 run_uninstaller "$FA_FOLDER"
   check "Persian profile: uninstall entry removed" registry_empty
   check "Persian profile: host no longer answers" host_silent
