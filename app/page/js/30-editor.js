@@ -48,7 +48,7 @@ function wirePriceField(input) {
   input.addEventListener('focus', () => { if (input.value === '0') input.value = ''; });
 }
 
-// Called first thing by initSettings: every listener of the three dialogs and the closing-note box.
+// Every listener of the three dialogs and the closing-note box.
 function wireEditorControls() {
   for (const [id] of EDITOR_PRICE_FIELDS) wirePriceField(editorField(id));
   editorField('eImage').addEventListener('change', productPictureChosen);
@@ -305,8 +305,7 @@ async function storeEditorValues(targetId, values, picture) {
     return false;
   }
   setLastChange();
-  fillCats();
-  apply();
+  redrawList();
   return true;
 }
 
@@ -324,6 +323,5 @@ async function removeProduct(id) {
     if (!products.includes(rec)) products.splice(Math.min(index, products.length), 0, rec);
     alert('خطا در حذف کالا: ' + messageOf(err));
   }
-  fillCats();
-  apply();
+  redrawList();
 }

@@ -75,7 +75,6 @@ function alertSettingsWriteFailed(err) {
 }
 
 function initSettings() {
-  wireEditorControls();
   loadClosingNote();
   appSettings = mergedSettings(readStoredSettings());
   try {

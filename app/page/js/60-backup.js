@@ -211,8 +211,7 @@ async function importBackup(event) {
     }
     if (!restored) return;
     localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
-    fillCats();
-    apply();
+    redrawList();
     hideProgress(job);
     alert("بازیابی با موفقیت انجام شد.");
   } finally {
@@ -359,8 +358,7 @@ async function clearAllData() {
     await runLongWork('در حال پاک کردن اطلاعات...', async () => {
       await replaceWholeCatalogue([]);
       resetSettingsAndNote();
-      fillCats();
-      apply();
+      redrawList();
     });
     alert("کلیه اطلاعات برنامه پاک شد.");
   } catch (err) {
