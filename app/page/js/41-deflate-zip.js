@@ -100,12 +100,19 @@ async function deflateBlob(input, onRead) {
   return { data: gzip.slice(10, gzip.size - 8), crc: trailer.getUint32(0, true), size: input.size };
 }
 
-// All entries' inputs compressed side by side; report hears the share of input bytes compressed.
-function deflateEntries(inputs, report) {
-  const total = inputs.reduce((n, input) => n + input.size, 0);
-  const read = inputs.map(() => 0);
-  const tell = () => report(read.reduce((a, b) => a + b, 0) / Math.max(total, 1));
-  return Promise.all(inputs.map(async (input, i) => {
+// All entries compressed side by side, each as soon as its parts are there; report hears the share
+// of input bytes compressed, once every entry's size is known.
+function deflateEntries(partLists, report) {
+  const sizes = partLists.map(() => null);
+  const read = partLists.map(() => 0);
+  const tell = () => {
+    if (sizes.includes(null)) return;
+    const total = sizes.reduce((n, size) => n + size, 0);
+    report(read.reduce((a, b) => a + b, 0) / Math.max(total, 1));
+  };
+  return Promise.all(partLists.map(async (parts, i) => {
+    const input = new Blob(await parts);
+    sizes[i] = input.size;
     const done = await deflateBlob(input, (bytes) => {
       read[i] = bytes;
       tell();
@@ -135,17 +142,18 @@ function zipHeaderWith(fixed, tail, write) {
   return header;
 }
 
-// entries: ordered [name, parts] pairs, parts being Blob parts (texts are written as UTF-8); moment: the
-// date the entries carry; report, if given, hears the share of the work done. Returns the archive as a
-// Blob; no part of it is ever held as one string.
+// entries: ordered [name, parts] pairs, parts being Blob parts (texts are written as UTF-8) or a promise
+// of them, so that an entry made early is compressed while later ones are still being written; moment:
+// the date the entries carry; report, if given, hears the share of the compression done. Returns the
+// archive as a Blob; no part of it is ever held as one string.
 async function makeDeflatedZip(entries, moment, report = () => {}) {
   for (const entry of entries) {
-    if (!Array.isArray(entry) || typeof entry[0] !== 'string' || !Array.isArray(entry[1])) {
+    if (!Array.isArray(entry) || typeof entry[0] !== 'string' || !(Array.isArray(entry[1]) || entry[1] instanceof Promise)) {
       throw new TypeError('ZIP entry must be a [name, parts] pair');
     }
   }
   const stamp = dosDateTime(moment);
-  const compressed = await deflateEntries(entries.map(([, parts]) => new Blob(parts)), report);
+  const compressed = await deflateEntries(entries.map(([, parts]) => parts), report);
   const body = [];
   const central = [];
   let offset = 0;

@@ -322,9 +322,10 @@ async function exportAllPackage() {
     await runLongWork('در حال ساخت بسته خروجی...', async (report) => {
       const madeAt = new Date();
       const moment = packageMoment();
-      // The catalogue's frame is laid out now, in the same turn as the copies.
-      const catalog = await catalogHtmlInSteps({ interactive: true, items: moment.shown }, (done) => report(done * PACKAGE_TEXT_SHARE / 2));
-      const backup = await packageBackupParts(moment, (done) => report((1 + done) * PACKAGE_TEXT_SHARE / 2));
+      // The catalogue's frame is laid out now, in the same turn as the copies. The catalogue is
+      // compressed in its worker while the backup is being written.
+      const catalog = catalogHtmlInSteps({ interactive: true, items: moment.shown }, (done) => report(done * PACKAGE_TEXT_SHARE / 2));
+      const backup = catalog.then(() => packageBackupParts(moment, (done) => report((1 + done) * PACKAGE_TEXT_SHARE / 2)));
       const entries = [
         ['catalog-' + moment.listNumber + '.html', catalog],
         ['backup.json', backup],
