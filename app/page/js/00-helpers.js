@@ -6,6 +6,8 @@ const NO_CATEGORY = 'بدون دستهبندی';
 
 // The status text of an available product; any other status counts as unavailable.
 const AVAILABLE_STATUS = 'موجود';
+// The status the page itself writes for a product that is not available.
+const UNAVAILABLE_STATUS = 'ناموجود';
 
 // Created once: building a formatter or collator per call is far slower than using one.
 const faNumberFormat = new Intl.NumberFormat('fa-IR');

@@ -15,7 +15,7 @@ const DB_NAME = 'zelo_inventory_v021';
 const OLDER_DB_NAME = 'zelo_inventory_v02';
 const STORE_NAME = 'products';
 const EMPTY_STORE_FLAG = 'zezizuda_intentionally_empty';
-const CHANGES_CHANNEL = 'zelo_inventory_v021_changes';
+const CHANGES_CHANNEL = DB_NAME + '_changes';
 const SYNC_FAILURE_PREFIX = 'خطا در همگام سازی: ';
 const ABORTED_MESSAGE = 'The database transaction was aborted before it completed.';
 

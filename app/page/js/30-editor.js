@@ -180,7 +180,7 @@ function openProductModal() {
   for (const [id] of EDITOR_TEXT_FIELDS) editorField(id).value = '';
   editorField('eName').value = '';
   for (const [id] of EDITOR_PRICE_FIELDS) editorField(id).value = '';
-  editorField('eStatus').value = 'موجود';
+  editorField('eStatus').value = AVAILABLE_STATUS;
   showEditorPreview('');
   const cat = editorField('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
@@ -200,7 +200,7 @@ function edit(id) {
   for (const [fieldId, key] of EDITOR_TEXT_FIELDS) editorField(fieldId).value = editorText(rec[key]);
   editorField('eName').value = editorText(rec.name);
   editorField('eCat').value = editorText(rec.category);
-  editorField('eStatus').value = rec.status || 'موجود';
+  editorField('eStatus').value = rec.status || AVAILABLE_STATUS;
   for (const [fieldId, key] of EDITOR_PRICE_FIELDS) editorField(fieldId).value = editorText(rec[key] ?? 0);
   showEditorPreview(rec.imageData || '');
   editorField('modal').classList.add('show');
@@ -232,7 +232,7 @@ function readEditorForm(name, category) {
     wholesalePrice: price('eWholesalePrice'),
     consumerPrice: price('eConsumerPrice'),
     status,
-    stock: status === 'موجود' ? 1 : 0,
+    stock: status === AVAILABLE_STATUS ? 1 : 0,
     url: text('eUrl'),
   };
 }

@@ -42,7 +42,7 @@ function placeholderProduct(category) {
     name: 'محصول جدید',
     category,
     price: 0,
-    status: 'ناموجود',
+    status: UNAVAILABLE_STATUS,
     stock: 0,
     url: '',
     imageName: '',

@@ -144,8 +144,8 @@ function openSettingsModal() {
   settingsField('sListNumber').value = s.listNumber || 1;
   for (const [id, key] of SETTINGS_TEXT_FIELDS) settingsField(id).value = s[key] || '';
   settingsField('sColor').value = s.color || DEFAULT_MAIN_COLOR;
-  settingsField('sPriceMode').value = s.priceMode || 'sale-discount';
-  settingsField('sTheme').value = s.theme || 'classic';
+  settingsField('sPriceMode').value = s.priceMode || DEFAULT_SETTINGS.priceMode;
+  settingsField('sTheme').value = s.theme || DEFAULT_SETTINGS.theme;
   settingsField('sLogo').value = '';
   showLogoPreview(s.logoData || '');
   settingsField('settingsModal').classList.add('show');

@@ -1,5 +1,4 @@
 // Customer-facing catalogue: one self-contained document, interactive (downloaded) or for print.
-const CATALOG_DEFAULT_ACCENT = '#155e75';
 const CATALOG_HEADERS = ['ردیف', 'نام کالا', 'توضیحات', 'تصویر', 'قیمتها', 'وضعیت'];
 const CATALOG_CAT_TOOLTIP = 'برای باز یا بسته کردن کلیک کنید؛ برای انتخاب این دسته دوبار کلیک کنید';
 
@@ -40,7 +39,7 @@ function contactText() {
 }
 
 function catalogAccent() {
-  return appSettings.color || CATALOG_DEFAULT_ACCENT;
+  return appSettings.color || DEFAULT_MAIN_COLOR;
 }
 
 // Effective categories in order of first appearance, each with its items in list order.
@@ -120,7 +119,7 @@ function catalogBar(groups) {
   return '<div class="bar">'
     + '<input id="search" placeholder="جستوجوی نام یا مدل...">'
     + `<select id="fcat"><option value="">همه دستهها</option>${cats}</select>`
-    + '<select id="fst"><option value="">همه وضعیتها</option><option>موجود</option><option>ناموجود</option></select>'
+    + `<select id="fst"><option value="">همه وضعیتها</option><option>${AVAILABLE_STATUS}</option><option>${UNAVAILABLE_STATUS}</option></select>`
     + '<button type="button" onclick="window.print()">چاپ / PDF</button>'
     + '</div>';
 }
@@ -260,8 +259,13 @@ function downloadBlob(data, name, type) {
   startDownload(new Blob(Array.isArray(data) ? data : [data], { type }), name, 2000);
 }
 
+// The catalogue's file name, for the download and inside the export package alike.
+function catalogFileName(listNumber) {
+  return 'catalog-' + listNumber + '.html';
+}
+
 function exportInteractiveHtml() {
-  const name = 'catalog-' + appSettings.listNumber + '.html';
+  const name = catalogFileName(appSettings.listNumber);
   return runLongWork('در حال ساخت کاتالوگ HTML...', async (report) => {
     downloadBlob(await catalogHtmlInSteps({ interactive: true }, report), name, 'text/html;charset=utf-8');
   });

@@ -10,8 +10,6 @@ const IMPORT_NO_DATA = "فایل اکسل داده قابل ورود ندارد.
 const IMPORT_NO_LAYOUT = "ساختار ستونها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار فایل اصلی زلوشاپ مطابقت داشته باشد.";
 const IMPORT_SUMMARY_LINES = ["ورود اطلاعات انجام شد.", "کالای جدید: ", "بهروزرسانی: ", "ردیف ردشده: "];
 const IMPORT_REPORT_LINES = ["گزارش تغییرات Excel", "کالای جدید: ", "تغییر قیمت: ", "تغییر وضعیت: "];
-const IMPORT_AVAILABLE = "موجود";
-const IMPORT_UNAVAILABLE = "ناموجود";
 const IMPORT_TEMPLATE_HEADER = "نام کالا,کد کالا,توضیحات,دستهبندی,قیمت فروش,قیمت تخفیفدار,قیمت خرید,قیمت همکاری,قیمت مصرفکننده,وضعیت,لینک محصول";
 const IMPORT_TEMPLATE_FILE_NAME = "قالب-ورود-کالا.csv";
 const IMPORT_TEMPLATE_TYPE = "text/csv;charset=utf-8";
@@ -89,10 +87,10 @@ function importStatusFromCells(statusRaw, columnB) {
   let s = normHeader(statusRaw);
   if (s === '' || s.startsWith('=')) {
     const code = Number(excelSerialToText(columnB));
-    if (code === 2) s = IMPORT_UNAVAILABLE;
-    else if (code === 1) s = IMPORT_AVAILABLE;
+    if (code === 2) s = UNAVAILABLE_STATUS;
+    else if (code === 1) s = AVAILABLE_STATUS;
   }
-  return s.includes(IMPORT_UNAVAILABLE) || IMPORT_STATUS_OFF.includes(s) ? IMPORT_UNAVAILABLE : IMPORT_AVAILABLE;
+  return s.includes(UNAVAILABLE_STATUS) || IMPORT_STATUS_OFF.includes(s) ? UNAVAILABLE_STATUS : AVAILABLE_STATUS;
 }
 
 // ---- ZIP directory: declared sizes --------------------------------------------------------
@@ -338,7 +336,7 @@ function importFindHeaderRow(rows) {
   const limit = Math.min(IMPORT_HEADER_SEARCH_ROWS, rows.length);
   for (let i = 0; i < limit; i++) {
     const text = normHeader(importRowText(rows[i]));
-    const withoutStatus = text.split(IMPORT_UNAVAILABLE).join(' ');
+    const withoutStatus = text.split(UNAVAILABLE_STATUS).join(' ');
     if (withoutStatus.includes(IMPORT_HEADER_NEEDS) && IMPORT_HEADER_ANY.some((w) => text.includes(w))) return i;
   }
   return -1;
@@ -447,8 +445,8 @@ function importWriteFields(record, isNew, cells, map, name, sku, link) {
   importWritePrice(record, 'discountPrice', cells, map.discountPrice);
   if (link !== '') record.url = link;
   if (map.status >= 0) record.status = importStatusFromCells(cells[map.status], cells[1]);
-  else if (!importHasText(record.status)) record.status = IMPORT_AVAILABLE;
-  record.stock = record.status === IMPORT_AVAILABLE ? 1 : 0;
+  else if (!importHasText(record.status)) record.status = AVAILABLE_STATUS;
+  record.stock = record.status === AVAILABLE_STATUS ? 1 : 0;
 }
 
 // What an import changed in `products`: the records it appended and a copy of each record
