@@ -124,7 +124,7 @@ function nameAndExtraField(name) {
   const bytes = new Uint8Array(nameBytes.length + extra.length);
   bytes.set(nameBytes);
   bytes.set(extra, nameBytes.length);
-  return { bytes, nameLength: nameBytes.length, flags: 0x0800 };
+  return { bytes, nameLength: nameBytes.length, flags: ZIP_UTF8_FLAG };
 }
 
 // A header of `fixed` bytes written by `write`, followed by the name and extra field.

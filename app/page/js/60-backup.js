@@ -21,7 +21,7 @@ function utcDateOf(isoStamp) {
 }
 
 function closingNoteText() {
-  const box = document.getElementById('adText');
+  const box = byId('adText');
   return box ? box.value : '';
 }
 
@@ -194,7 +194,7 @@ async function restoreFromFile(file, job) {
 // records, the page shows them.
 async function importBackup(event) {
   const picker = event.target;
-  const file = picker.files && picker.files[0];
+  const file = chosenFile(picker);
   if (!file) return;
   const job = beginLongWork();
   try {
@@ -344,7 +344,7 @@ function resetSettingsAndNote() {
   localStorage.removeItem(AD_TEXT_KEY);
   appSettings = { ...DEFAULT_SETTINGS };
   saveSettingsLocal();
-  const box = document.getElementById('adText');
+  const box = byId('adText');
   if (box) box.value = '';
 }
 
