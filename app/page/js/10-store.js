@@ -215,6 +215,7 @@ function snapshotOf(record) {
   return { ...record };
 }
 
+// Equal field values: NaN equals itself, objects compare by their JSON text. The list's memos use it too.
 function sameValue(a, b) {
   if (a === b || (a !== a && b !== b)) return true;
   if (a && b && typeof a === 'object' && typeof b === 'object') return JSON.stringify(a) === JSON.stringify(b);

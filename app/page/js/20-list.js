@@ -27,11 +27,6 @@ function priceOf(record) {
   return Number(record.price) || 0;
 }
 
-// Equal, counting NaN (a price of odd text) as equal to itself.
-function sameValue(a, b) {
-  return a === b || (a !== a && b !== b);
-}
-
 // ---- search texts ----------------------------------------------------------
 
 // record → the fields its search text was made from, and the text. Kept
