@@ -7,6 +7,10 @@ const ZIP_CENTRAL_SIGNATURE = 0x02014b50;
 const ZIP_END_SIGNATURE = 0x06054b50;
 const ZIP64_END_SIGNATURE = 0x06064b50;
 const ZIP64_END_LOCATOR_SIGNATURE = 0x07064b50;
+// Fixed parts of the records; names, extra fields and comments follow them.
+const ZIP_LOCAL_HEADER_BYTES = 30;
+const ZIP_CENTRAL_HEADER_BYTES = 46;
+const ZIP_END_BYTES = 22;
 // General-purpose flag bit 11: the entry's name is UTF-8.
 const ZIP_UTF8_FLAG = 0x0800;
 // Extra field holding the sizes that a saturated classic field cannot.
@@ -103,9 +107,9 @@ function storedZipFields(nameLength, crc, size) {
 
 // Room for the whole archive: a UTF-16 unit never takes more than three UTF-8 bytes; names appear twice.
 function zipSizeBound(entries) {
-  let bound = 22;
+  let bound = ZIP_END_BYTES;
   for (const [name, text] of entries) {
-    bound += 30 + 46 + 6 * name.length + (typeof text === 'string' ? 3 * text.length : zipChunksLength(text));
+    bound += ZIP_LOCAL_HEADER_BYTES + ZIP_CENTRAL_HEADER_BYTES + 6 * name.length + (typeof text === 'string' ? 3 * text.length : zipChunksLength(text));
   }
   return bound;
 }
@@ -121,8 +125,8 @@ function makeZip(files) {
   const written = [];
   let pos = 0;
   for (const [name, text] of entries) {
-    const nameLength = encoder.encodeInto(name, out.subarray(pos + 30)).written;
-    const dataStart = pos + 30 + nameLength;
+    const nameLength = encoder.encodeInto(name, out.subarray(pos + ZIP_LOCAL_HEADER_BYTES)).written;
+    const dataStart = pos + ZIP_LOCAL_HEADER_BYTES + nameLength;
     const size = typeof text === 'string'
       ? encoder.encodeInto(text, out.subarray(dataStart)).written
       : writeZipChunks(out, dataStart, text);
@@ -135,17 +139,17 @@ function makeZip(files) {
   const centralOffset = pos;
   for (const { offset, fields } of written) {
     writeZipCentralHeader(view, pos, fields, 20, offset);
-    out.copyWithin(pos + 46, offset + 30, offset + 30 + fields.nameLength);
-    pos += 46 + fields.nameLength;
+    out.copyWithin(pos + ZIP_CENTRAL_HEADER_BYTES, offset + ZIP_LOCAL_HEADER_BYTES, offset + ZIP_LOCAL_HEADER_BYTES + fields.nameLength);
+    pos += ZIP_CENTRAL_HEADER_BYTES + fields.nameLength;
   }
   writeZipEndRecord(view, pos, written.length, pos - centralOffset, centralOffset);
-  return new Blob([out.subarray(0, pos + 22)], { type: ZIP_MIME });
+  return new Blob([out.subarray(0, pos + ZIP_END_BYTES)], { type: ZIP_MIME });
 }
 
 // ---- reading a central directory ----
 
 function zipEndOfDirectory(view) {
-  const last = view.byteLength - 22;
+  const last = view.byteLength - ZIP_END_BYTES;
   const first = Math.max(0, last - 0xffff);
   for (let at = last; at >= first; at--) {
     if (view.getUint32(at, true) === ZIP_END_SIGNATURE) return at;
@@ -197,17 +201,17 @@ function zipDeclaredSizes(buffer) {
   if (eocd < 0) return sizes;
   const { count, offset } = zipDirectoryPlace(view, eocd);
   let at = offset;
-  for (let i = 0; i < count && at + 46 <= view.byteLength; i++) {
+  for (let i = 0; i < count && at + ZIP_CENTRAL_HEADER_BYTES <= view.byteLength; i++) {
     if (view.getUint32(at, true) !== ZIP_CENTRAL_SIGNATURE) break;
     const flags = view.getUint16(at + 8, true);
     const nameLength = view.getUint16(at + 28, true);
     const extraLength = view.getUint16(at + 30, true);
     const commentLength = view.getUint16(at + 32, true);
-    if (at + 46 + nameLength + extraLength > view.byteLength) break;
+    if (at + ZIP_CENTRAL_HEADER_BYTES + nameLength + extraLength > view.byteLength) break;
     let size = view.getUint32(at + 24, true);
-    if (size === 0xffffffff) size = zipExtraSize(view, at + 46 + nameLength, extraLength);
-    sizes.set(zipEntryName(new Uint8Array(buffer, at + 46, nameLength), flags), size);
-    at += 46 + nameLength + extraLength + commentLength;
+    if (size === 0xffffffff) size = zipExtraSize(view, at + ZIP_CENTRAL_HEADER_BYTES + nameLength, extraLength);
+    sizes.set(zipEntryName(new Uint8Array(buffer, at + ZIP_CENTRAL_HEADER_BYTES, nameLength), flags), size);
+    at += ZIP_CENTRAL_HEADER_BYTES + nameLength + extraLength + commentLength;
   }
   return sizes;
 }
