@@ -95,6 +95,12 @@ function loadClosingNote() {
   byId('adText').value = text === null ? '' : text;
 }
 
+// The note as the box holds it now; the outputs take it from here, not from storage.
+function closingNoteText() {
+  const box = byId('adText');
+  return box ? box.value : '';
+}
+
 function storeClosingNote() {
   try {
     localStorage.setItem(AD_TEXT_KEY, byId('adText').value);

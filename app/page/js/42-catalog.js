@@ -160,8 +160,7 @@ function* catalogRows(groups) {
 }
 
 function catalogNote() {
-  const box = byId('adText');
-  const text = box ? box.value.trim() : '';
+  const text = closingNoteText().trim();
   return text ? `<div class="ad">${esc(text)}</div>` : '';
 }
 

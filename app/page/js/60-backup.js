@@ -20,11 +20,6 @@ function utcDateOf(isoStamp) {
   return isoStamp.slice(0, 10);
 }
 
-function closingNoteText() {
-  const box = byId('adText');
-  return box ? box.value : '';
-}
-
 function jsonText(value) {
   return JSON.stringify(value, null, 2);
 }
