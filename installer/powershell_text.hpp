@@ -6,10 +6,6 @@
 
 namespace installer {
 
-// Encloses text in single quotes with every quote character inside doubled: the
-// apostrophe and the typographic single quotes U+2018 to U+201B.
-std::string quoted_for_powershell(std::string_view text);
-
 // Creates the desktop and Start-menu shell links to the installed executable.
 std::string shortcut_command(std::string_view executable_path, std::string_view install_folder);
 

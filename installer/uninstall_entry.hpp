@@ -8,13 +8,12 @@
 namespace installer {
 
 struct RegistryValue {
-    std::string name;
-    std::string data;
+  std::string name;
+  std::string data;
 };
 
 // The six REG_SZ values, in the order they are written.
-std::vector<RegistryValue> uninstall_entry_values(std::string_view install_folder,
-                                                  std::string_view executable_path,
+std::vector<RegistryValue> uninstall_entry_values(std::string_view install_folder, std::string_view executable_path,
                                                   std::string_view uninstaller_path);
 
 // Arguments of one reg run that writes one value into the uninstall entry.

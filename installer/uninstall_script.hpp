@@ -17,8 +17,7 @@ std::string escaped_for_quoted_batch_text(std::string_view path);
 std::string escaped_for_nested_unquoted_text(std::string_view path);
 
 // The eight CR LF lines of the uninstaller script, UTF-8 without byte-order mark.
-std::string uninstall_script_text(std::string_view desktop_shortcut_path,
-                                  std::string_view start_menu_shortcut_path,
+std::string uninstall_script_text(std::string_view desktop_shortcut_path, std::string_view start_menu_shortcut_path,
                                   std::string_view install_folder);
 
 }  // namespace installer

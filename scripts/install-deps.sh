@@ -19,6 +19,7 @@ if ! $run_only; then
     wine wine64
     python3-openpyxl libreoffice-calc-nogui
     unzip poppler-utils curl iproute2 locales
+    clang-format
   )
 fi
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test suite:
-# host tests (CTest), page unit and browser tests (node), installer under Wine.
+# the C++ layout check, host tests (CTest), page unit and browser tests (node), installer
+# under Wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
@@ -12,6 +13,7 @@ run() {
   echo "=== $name"
   "$@" || failed+=("$name")
 }
+run "C++ layout (clang-format)" bash scripts/format-cpp.sh --check
 run "host and installer (ctest)" ctest --preset native --output-on-failure
 run "page (node --test)" node --test --test-concurrency=1 tests/unit tests/browser
 if [ -f tests/wine/run.sh ]; then

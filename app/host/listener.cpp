@@ -19,8 +19,11 @@ namespace {
 void setPortOwnership(tcp::acceptor& acceptor, boost::system::error_code& ec) {
 #ifdef _WIN32
   BOOL exclusive = TRUE;
-  if (::setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                   reinterpret_cast<const char*>(&exclusive), sizeof exclusive) != 0) {
+  if (::setsockopt(acceptor.native_handle(),
+                   SOL_SOCKET,
+                   SO_EXCLUSIVEADDRUSE,
+                   reinterpret_cast<const char*>(&exclusive),
+                   sizeof exclusive) != 0) {
     ec = boost::system::error_code(::WSAGetLastError(), boost::system::system_category());
   }
 #else
@@ -29,8 +32,7 @@ void setPortOwnership(tcp::acceptor& acceptor, boost::system::error_code& ec) {
 }
 }  // namespace
 
-std::optional<tcp::acceptor> openListener(net::io_context& ioc, std::string_view address,
-                                          unsigned short port) {
+std::optional<tcp::acceptor> openListener(net::io_context& ioc, std::string_view address, unsigned short port) {
   boost::system::error_code ec;
   const auto ip = net::ip::make_address_v4(std::string(address), ec);
   if (ec) return std::nullopt;

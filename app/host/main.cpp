@@ -1,9 +1,8 @@
 // The page host: serves the embedded page on the loopback address and opens
 // it in the user's browser. A second start finds the port taken, opens the
 // browser only if the holder is this user's own host (else says so) and ends.
-#include <boost/asio/io_context.hpp>
 #include <algorithm>
-#include <chrono>
+#include <boost/asio/io_context.hpp>
 #include <thread>
 
 #include "browser.hpp"
@@ -28,11 +27,12 @@ int main() {
   lumo::markRunningHost();
 
   lumo::PageServer server(ioc, std::move(*listener), lumo::embeddedFile);
-  std::thread serving([&server, threads] { server.serve(threads); });
-  serving.detach();
-
-  std::this_thread::sleep_for(lumo::kBrowserDelay);
-  lumo::openBrowser(lumo::kPageAddress);
-
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+  // The browser is sent to the page a moment after serving begins.
+  std::thread browser([] {
+    std::this_thread::sleep_for(lumo::kBrowserDelay);
+    lumo::openBrowser(lumo::kPageAddress);
+  });
+  server.serve(threads);
+  browser.join();
+  return 0;
 }

@@ -85,8 +85,9 @@ class Connection : public TrackedConnection, public std::enable_shared_from_this
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(kBodyLimit);
     stream_.expires_after(kHeaderReadTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->onHead(ec);
+    });
   }
 
   void onHead(beast::error_code ec) {
@@ -100,8 +101,9 @@ class Connection : public TrackedConnection, public std::enable_shared_from_this
   // one that keeps coming, however slowly, is read to its end.
   void readBody() {
     stream_.expires_after(kBodyStallTimeout);
-    http::async_read_some(stream_, buffer_, *parser_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBodyPart(ec); });
+    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->onBodyPart(ec);
+    });
   }
 
   void onBodyPart(beast::error_code ec) {
@@ -117,17 +119,14 @@ class Connection : public TrackedConnection, public std::enable_shared_from_this
     response_ = respond(request, files_);
     response_.keep_alive(request.keep_alive());
     response_.prepare_payload();
-    if (request.method() == http::verb::head) {
-      // Same head as for GET, no body.
-      serializer_.emplace(response_);
-      http::async_write_header(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        self->onWritten(ec);
-      });
-      return;
-    }
     serializer_.emplace(response_);
-    http::async_write(stream_, *serializer_,
-                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
+    auto written = [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); };
+    // HEAD gets the same head as GET and no body.
+    if (request.method() == http::verb::head) {
+      http::async_write_header(stream_, *serializer_, std::move(written));
+    } else {
+      http::async_write(stream_, *serializer_, std::move(written));
+    }
   }
 
   void onWritten(beast::error_code ec) {
@@ -196,12 +195,14 @@ void PageServer::pauseAccepting(beast::error_code ec) {
 void PageServer::serve(unsigned threads) {
   acceptNext();
   auto runLoop = [this] {
-    // A failure inside one connection's handler must not end serving.
+    // A failure inside one connection's handler must not end serving; it is
+    // counted so that it does not pass unseen.
     for (;;) {
       try {
         ioc_.run();
         return;
       } catch (...) {
+        failedHandlers_.fetch_add(1, std::memory_order_relaxed);
       }
     }
   };

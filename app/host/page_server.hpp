@@ -1,8 +1,10 @@
 #pragma once
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http.hpp>
+#include <cstddef>
 
 #include "connection_registry.hpp"
 
@@ -27,6 +29,8 @@ class PageServer {
   PageServer(boost::asio::io_context& ioc, boost::asio::ip::tcp::acceptor listener, FileSet files);
   // Runs the serving threads; returns only if serving ends.
   void serve(unsigned threads);
+  // How many handlers ended in an exception; serving went on after each.
+  std::size_t failedHandlers() const { return failedHandlers_.load(std::memory_order_relaxed); }
 
  private:
   void acceptNext();
@@ -38,5 +42,6 @@ class PageServer {
   FileSet files_;
   ConnectionRegistry connections_;
   boost::asio::steady_timer acceptPause_;
+  std::atomic<std::size_t> failedHandlers_{0};
 };
 }  // namespace lumo

@@ -12,6 +12,7 @@
 #include "host_config.hpp"
 #include "launch.hpp"
 #include "port_owner.hpp"
+#include "winargs/powershell.hpp"
 
 namespace lumo {
 namespace {
@@ -36,8 +37,9 @@ bool isThisUser(PSID sid) {
 bool ownedByThisUser(HANDLE object) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                      &descriptor) != ERROR_SUCCESS) {
+  if (GetSecurityInfo(
+          object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor) !=
+      ERROR_SUCCESS) {
     return false;
   }
   const bool mine = owner && isThisUser(owner);
@@ -45,15 +47,6 @@ bool ownedByThisUser(HANDLE object) {
   return mine;
 }
 
-// Text for a single-quoted PowerShell string, which needs no escaping only
-// while it holds none of PowerShell's single quote marks.
-constexpr bool fitsSingleQuotes(std::string_view text) {
-  for (std::string_view quote : {"'", "\u2018", "\u2019", "\u201A", "\u201B"}) {
-    if (text.find(quote) != std::string_view::npos) return false;
-  }
-  return true;
-}
-static_assert(fitsSingleQuotes(kPortTakenMessage) && fitsSingleQuotes(kPortTakenTitle));
 }  // namespace
 
 bool holderIsOwnHostNow(unsigned short) {
@@ -89,8 +82,7 @@ void reportPortTaken() {
   // The host has no window of its own; a message box of its own would also
   // keep it from ending until the user answers. PowerShell shows the box
   // instead, as the installer does.
-  const std::string command = "Add-Type -AssemblyName PresentationFramework; [System.Windows.MessageBox]::Show('" +
-                              std::string(kPortTakenMessage) + "','" + std::string(kPortTakenTitle) + "')";
-  startDetached("powershell.exe", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", command});
+  const std::string command = winargs::message_box_command({kPortTakenMessage, kPortTakenTitle});
+  startDetached(std::string(winargs::powershell_program), winargs::powershell_arguments(command));
 }
 }  // namespace lumo

@@ -5,11 +5,11 @@
 #include "win32_platform.hpp"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    try {
-        installer::Win32Platform platform;
-        installer::install(platform);
-    } catch (...) {
-        // Out of memory while holding the embedded program: end quietly like any other failure.
-    }
-    return 0;
+  try {
+    installer::Win32Platform platform;
+    installer::install(platform);
+  } catch (...) {
+    // Out of memory while holding the embedded program: end quietly like any other failure.
+  }
+  return 0;
 }

@@ -149,7 +149,7 @@ describe('data backup', () => {
       URL.createObjectURL = (blob) => { window.__blobTypes.push(blob.type); return make(blob); };
     });
 
-    const file = await captureDownload(page, () => page.click('button[onclick="exportBackup()"]'));
+    const file = await captureDownload(page, () => page.click('#backupButton'));
     assert.equal(file.name, T.backupNamePrefix + '2026-03-01.json');
     assert.equal(file.bytes[0], '{'.charCodeAt(0), 'no byte-order mark');
     const text = file.bytes.toString('utf8');
@@ -166,7 +166,7 @@ describe('data backup', () => {
 
   test('of an empty catalogue prints an empty list', () => withApp(async (page) => {
     await putCatalogue(page, []);
-    const file = await captureDownload(page, () => page.click('button[onclick="exportBackup()"]'));
+    const file = await captureDownload(page, () => page.click('#backupButton'));
     const text = file.bytes.toString('utf8');
     assert.match(text, /\n {2}"products": \[\]\n\}$/);
   }));
@@ -284,7 +284,7 @@ describe('page backup', () => {
       await page.evaluate(() => { appSettings.color = '#aa0000'; saveSettingsLocal(); });
       await page.clock.setFixedTime(new Date(LATE_EVENING_UTC));
 
-      const file = await captureDownload(page, () => page.click('button[onclick="exportSourceBackup()"]'));
+      const file = await captureDownload(page, () => page.click('#pageBackupButton'));
       assert.equal(file.name, T.pageBackupNamePrefix + '2026-03-01.zip');
       assert.deepEqual(zipEntries(file.bytes).map((e) => [e.name, e.method]), [['index.html', 0], [T.guideEntry, 0]]);
 
@@ -329,7 +329,7 @@ describe('export package', () => {
     assert.deepEqual((await shownNames(page)).sort(), ['Alpha lamp', 'Beta lamp', 'Delta lamp']);
     const settings = await page.evaluate(() => appSettings);
 
-    const file = await captureDownload(page, () => page.click('button[onclick="exportAllPackage()"]'));
+    const file = await captureDownload(page, () => page.click('#packageButton'));
     assert.equal(file.name, 'zezizuda-package-2.zip');
     const names = ['catalog-2.html', 'backup.json', T.guideEntry];
     assert.deepEqual(zipEntries(file.bytes), names.map((name) => ({ name, method: 8 })));
@@ -396,7 +396,7 @@ describe('reset', () => {
       await prepare(page);
       const before = await snapshot(page);
       page.answers.push(...answers);
-      await page.click('button[onclick="clearAllData()"]');
+      await page.click('#clearAllButton');
       await waitForDialogs(page, dialogs.length);
       assert.deepEqual(page.dialogs, dialogs);
       assert.deepEqual(await snapshot(page), before);
@@ -408,7 +408,7 @@ describe('reset', () => {
     await prepare(page);
     assert.equal(await storageEntry(page, NOTE_KEY), 'old note');
     page.answers.push(true, true);
-    await page.click('button[onclick="clearAllData()"]');
+    await page.click('#clearAllButton');
     await waitForDialogs(page, 3);
     assert.deepEqual(page.dialogs, [ask1, ask2, { type: 'alert', message: T.resetOk }]);
 
@@ -440,7 +440,7 @@ describe('reset', () => {
     const before = await snapshot(page);
     await breakStoreWrites(page);
     page.answers.push(true, true);
-    await page.click('button[onclick="clearAllData()"]');
+    await page.click('#clearAllButton');
     await waitForDialogs(page, 3);
     const failure = page.dialogs[2];
     assert.equal(failure.type, 'alert');
@@ -453,7 +453,7 @@ describe('reset', () => {
 
 describe('export package writer', () => {
   const FAILURE_PREFIX = 'خطا در ساخت بسته خروجی: ';
-  const clickPackage = (page) => page.click('button[onclick="exportAllPackage()"]');
+  const clickPackage = (page) => page.click('#packageButton');
 
   // Pictures large enough that the package backup is many times the size of one product's text.
   const PICTURE = 'data:image/jpeg;base64,' + 'QUJD'.repeat(5000);
@@ -651,20 +651,20 @@ describe('backups written in pieces', () => {
     assert.equal(check.firstDifference, -1, `first different byte at ${check.firstDifference} (${check.size} vs ${check.expectedSize})`);
     assert.ok(check.size > 15e6, 'the page spans several pieces');
     // The archive's sizes and checksums agree with an independent reader.
-    const file = await captureDownload(page, () => page.click('button[onclick="exportSourceBackup()"]'));
+    const file = await captureDownload(page, () => page.click('#pageBackupButton'));
     assert.match(execFileSync('unzip', ['-t', file.path], { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } }), /No errors detected/);
   }));
 
   const failures = [
     {
       name: 'a record JSON cannot write stops the data backup with its alert',
-      button: 'exportBackup()',
+      button: '#backupButton',
       spoil: () => { products = [{ id: 1, name: 'ok' }, { id: 2, price: 10n }]; },
       prefix: BACKUP_ERROR,
     },
     {
       name: 'a failing archive stops the page backup with its alert',
-      button: 'exportSourceBackup()',
+      button: '#pageBackupButton',
       spoil: () => { window.makeZip = () => { throw new RangeError('Array buffer allocation failed'); }; },
       prefix: T.pageBackupError,
     },
@@ -673,7 +673,7 @@ describe('backups written in pieces', () => {
     test(c.name, () => withApp(async (page) => {
       await captureBlobs(page);
       await page.evaluate(c.spoil);
-      await page.click(`button[onclick="${c.button}"]`);
+      await page.click(c.button);
       await waitForDialogs(page, 1);
       assert.equal(page.dialogs.length, 1);
       assert.equal(page.dialogs[0].type, 'alert');

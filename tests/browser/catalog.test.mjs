@@ -56,7 +56,7 @@ async function appWith({ list = [], settings = {}, note = '', onlyAvailable = fa
 }
 
 async function downloadCatalog(page) {
-  const file = await captureDownload(page, () => page.click('button[onclick="exportInteractiveHtml()"]'));
+  const file = await captureDownload(page, () => page.click('#catalogButton'));
   const doc = watchPage(await page.context().newPage());
   await doc.goto(pathToFileURL(file.path).href);
   await doc.waitForLoadState('load');
@@ -365,7 +365,7 @@ test('print view: a new window without bar or script, A4 when printed', async ()
       url: i % 2 ? `shop.example/p/${i}` : '', imageData: i % 3 ? PNG : '' }));
   }
   const { context, page } = await appWith({ list, settings: { storeName: 'Print Shop', listNumber: 7, logoData: PNG, phone: '021' }, note: 'Note line' });
-  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('button[onclick="preparePrint()"]')]);
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#printButton')]);
   watchPage(popup);
   await popup.waitForLoadState('load');
   const shape = await popup.evaluate(() => ({
@@ -409,7 +409,7 @@ test('print view: a new window without bar or script, A4 when printed', async ()
   await page.evaluate(() => { window.open = () => null; });
   let opened = false;
   context.on('page', () => { opened = true; });
-  await page.click('button[onclick="preparePrint()"]');
+  await page.click('#printButton');
   assert.deepEqual(page.dialogs, [{ type: 'alert', message: T.popup }]);
   assert.equal(opened, false);
   await context.close();

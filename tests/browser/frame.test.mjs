@@ -2,7 +2,7 @@
 // the three window widths, print rules and the colour hook.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, newContext, openPage, waitUntilLoaded, artifactPath } from './harness.mjs';
+import { useHostAndBrowser, newContext, openPage, waitUntilLoaded, artifactPath, PAGE_URL } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -190,7 +190,7 @@ test('the served markup holds every element with its texts, options and attribut
       buttons: [...doc.querySelectorAll('button')].map((b) => [b.closest('.toolbar, .subtoolbar, .modal').matches('.modal') ? '#' + b.closest('.modal').id : '.' + b.closest('.toolbar, .subtoolbar').className, b.textContent, b.className]),
       files: [...doc.querySelectorAll('label.filebtn')].map((l) => [l.querySelector('input[type=file]').id, l.textContent]),
       toggle: [doc.querySelector('label.toggle > input[type=checkbox]').id, doc.querySelector('label.toggle').textContent],
-      toolbarOrder: [...doc.querySelector('.toolbar').children].map((e) => e.id || e.textContent),
+      toolbarOrder: [...doc.querySelector('.toolbar').children].map((e) => (e.matches('button') ? e.textContent : e.id)),
     }));
     assert.deepEqual(controls.buttons, BUTTONS.map(([where, text, cls]) => [where, text, cls]));
     assert.deepEqual(controls.files, FILE_BUTTONS.map(([id, caption]) => [id, caption]));
@@ -199,17 +199,31 @@ test('the served markup holds every element with its texts, options and attribut
   });
 });
 
+// The served page with the named operations replaced by recorders just before the page starts: the
+// start binds the functions themselves, so the recorders must be in place by then.
+async function openWithRecorders(context, names) {
+  await context.route(PAGE_URL, async (route) => {
+    const response = await route.fetch();
+    const html = await response.text();
+    const recorders = `window.recordedCalls = [];
+for (const name of ${JSON.stringify(names)}) {
+  window[name] = (...args) => window.recordedCalls.push([name, args.length, args[0]?.type ?? null, args[0]?.target?.id ?? null]);
+}`;
+    const marked = html.replace('\nstartPage();\n', `\n${recorders}\nstartPage();\n`);
+    assert.notEqual(marked, html, 'the page starts with startPage()');
+    await route.fulfill({ response, body: marked });
+  });
+  return openPage(context);
+}
+
 test('every control calls its page operation, the file inputs with their change event', async () => {
-  await withPage(undefined, async (page) => {
+  const operations = [...new Set(['apply', ...BUTTONS.map((b) => b[3]), ...FILE_BUTTONS.map((f) => f[2])])];
+  const context = await newContext(env.browser);
+  try {
+    const page = await openWithRecorders(context, operations);
     // The start-up load draws the list with apply(); let it finish before recording.
     await waitUntilLoaded(page);
-    const operations = [...new Set(['apply', ...BUTTONS.map((b) => b[3]), ...FILE_BUTTONS.map((f) => f[2])])];
-    await page.evaluate((names) => {
-      window.recordedCalls = [];
-      for (const name of names) {
-        window[name] = (...args) => window.recordedCalls.push([name, args.length, args[0]?.type ?? null, args[0]?.target?.id ?? null]);
-      }
-    }, operations);
+    await page.evaluate(() => window.recordedCalls.splice(0));
     const takeCalls = () => page.evaluate(() => window.recordedCalls.splice(0));
 
     for (const [where, text, , operation] of BUTTONS) {
@@ -235,7 +249,10 @@ test('every control calls its page operation, the file inputs with their change 
     // The output toggle only holds a state; it calls nothing.
     await page.check('#onlyAvailableOutput');
     assert.deepEqual(await takeCalls(), []);
-  });
+    assert.deepEqual(page.errors.map(String), [], 'script errors on the page');
+  } finally {
+    await context.close();
+  }
 });
 
 test('dialogs start hidden, cover the header when shown, and close on their dark area only', async () => {

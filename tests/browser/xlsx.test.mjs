@@ -43,7 +43,7 @@ async function appWith(list, onlyAvailable = false) {
   return { context, page };
 }
 
-const downloadWorkbook = (page) => captureDownload(page, () => page.click('button[onclick="exportXlsx()"]'));
+const downloadWorkbook = (page) => captureDownload(page, () => page.click('#xlsxButton'));
 
 async function zipEntries(bytes) {
   const zip = await JSZip.loadAsync(bytes);

@@ -27,7 +27,8 @@ Reply exchangeRaw(const std::string& rawRequest, bool headRequest) {
 }
 
 Reply request(http::verb method, const std::string& target, const std::string& body) {
-  std::string raw = std::string(http::to_string(method)) + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:41739\r\nConnection: close\r\n";
+  std::string raw = std::string(http::to_string(method)) + " " + target +
+                    " HTTP/1.1\r\nHost: 127.0.0.1:41739\r\nConnection: close\r\n";
   if (!body.empty()) raw += "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   raw += "\r\n" + body;
   return exchangeRaw(raw, method == http::verb::head);

@@ -27,12 +27,21 @@ std::string kernelHex(const std::vector<unsigned char>& bytes) {
 
 std::string line(const std::vector<unsigned char>& address, unsigned port, const char* state, unsigned inode) {
   char text[256];
-  std::snprintf(text, sizeof text, "   0: %s:%04X %s:0000 %s 00000000:00000000 00:00000000 00000000     0        0 %u 1 0000000000000000 100 0 0 10 0\n",
-                kernelHex(address).c_str(), port, std::string(address.size() * 2, '0').c_str(), state, inode);
+  std::snprintf(text,
+                sizeof text,
+                "   0: %s:%04X %s:0000 %s 00000000:00000000 00:00000000 00000000     0        0 %u 1 0000000000000000 "
+                "100 0 0 10 0\n",
+                kernelHex(address).c_str(),
+                port,
+                std::string(address.size() * 2, '0').c_str(),
+                state,
+                inode);
   return text;
 }
 
-const std::vector<unsigned char> v4(unsigned char a, unsigned char b, unsigned char c, unsigned char d) { return {a, b, c, d}; }
+const std::vector<unsigned char> v4(unsigned char a, unsigned char b, unsigned char c, unsigned char d) {
+  return {a, b, c, d};
+}
 std::vector<unsigned char> v6(std::vector<unsigned char> tail) {
   std::vector<unsigned char> bytes(16 - tail.size(), 0);
   bytes.insert(bytes.end(), tail.begin(), tail.end());

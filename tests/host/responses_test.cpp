@@ -64,7 +64,8 @@ TEST_F(Responses, HeadGivesThePageHeadWithTheLengthOfThePageAndNothingAfterIt) {
   // HEAD has no body would hide a body that is sent anyway.
   boost::asio::io_context ioc;
   auto socket = connectToHost(ioc);
-  boost::asio::write(socket, boost::asio::buffer(std::string("HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
+  boost::asio::write(socket,
+                     boost::asio::buffer(std::string("HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
   std::string raw;
   boost::system::error_code ec;
   boost::asio::read(socket, boost::asio::dynamic_buffer(raw), ec);

@@ -65,7 +65,8 @@ TEST_F(Robustness, UnfinishedRequestHeadIsClosedAfterFiveSecondsWhileOthersAreSe
 TEST_F(Robustness, SlowBodyIsNotCutOff) {
   net::io_context ioc;
   auto socket = connectToHost(ioc);
-  net::write(socket, net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\n")));
+  net::write(socket,
+             net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\n")));
   std::this_thread::sleep_for(6s);
   net::write(socket, net::buffer(std::string("abc")));
   boost::beast::flat_buffer buffer;
@@ -86,13 +87,15 @@ TEST_F(Robustness, BodyThatFallsSilentIsGivenUpWhileOneThatKeepsComingIsRead) {
     // A host that never gives up must fail this test, not hang it.
     std::string answer;
     bool closed = false;
-    net::async_read(silent, net::dynamic_buffer(answer), [&](boost::system::error_code, std::size_t) { closed = true; });
+    net::async_read(
+        silent, net::dynamic_buffer(answer), [&](boost::system::error_code, std::size_t) { closed = true; });
     ioc.run_for(20s);
     return std::make_tuple(closed, answer, std::chrono::steady_clock::now() - lastByte);
   });
   // Moving: one byte every 3 seconds, longer in all than the silence allowed.
   auto moving = connectToHost(ioc);
-  net::write(moving, net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nConnection: close\r\n\r\n")));
+  net::write(moving,
+             net::buffer(std::string("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nConnection: close\r\n\r\n")));
   for (char c : std::string("vwxyz")) {
     std::this_thread::sleep_for(3s);
     net::write(moving, net::buffer(&c, 1));

@@ -9,9 +9,9 @@
 namespace installer_test {
 
 inline std::string fixture(const std::string& name) {
-    std::ifstream file(std::string(INSTALLER_FIXTURES) + "/" + name, std::ios::binary);
-    if (!file) throw std::runtime_error("missing fixture " + name);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ifstream file(std::string(INSTALLER_FIXTURES) + "/" + name, std::ios::binary);
+  if (!file) throw std::runtime_error("missing fixture " + name);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace installer_test

@@ -10,7 +10,7 @@ import { crc32 as zlibCrc32, inflateRawSync } from 'node:zlib';
 import JSZip from 'jszip';
 
 // The page's two writers; workers are left out of the context, so the compression runs on this thread.
-const ctx = vm.createContext({ TextEncoder, Blob, Response, CompressionStream, URL });
+const ctx = vm.createContext({ TextEncoder, Blob, Response, CompressionStream, TransformStream, URL });
 for (const file of ['40-zip.js', '41-deflate-zip.js']) {
   vm.runInContext(readFileSync(new URL(`../../app/page/js/${file}`, import.meta.url), 'utf8'), ctx);
 }

@@ -7,65 +7,24 @@
 # Needs `cmake --build --preset windows` (and wine64). Prints "N passed, N failed" last.
 set -u
 
-# The port is the point of the test: never run where something else may hold it. Called from
-# tests/wine/run.sh it is already in a namespace of its own.
-refuse() { echo "FAIL $1"; echo "0 passed, 1 failed"; exit 1; }
-if [ -z "${LUMO_WINE_OUTER_NETNS:-}" ]; then
-  outer=$(readlink /proc/self/ns/net)
-  command -v unshare >/dev/null || refuse "network isolation: unshare is missing"
-  unshare -n true 2>/dev/null || refuse "network isolation: no private network namespace can be made here (run as root)"
-  exec unshare -n env LUMO_WINE_OUTER_NETNS="$outer" bash "$0" "$@"
-fi
-[ "$(readlink /proc/self/ns/net)" != "$LUMO_WINE_OUTER_NETNS" ] || refuse "network isolation: still in the outer namespace"
-ip link set lo up 2>/dev/null || refuse "network isolation: loopback cannot be brought up"
+# The port is the point of the test: never run where something else may hold it.
+. "$(dirname "$0")/common.sh"
+run_in_own_network_namespace "$@"
 
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-WIN="$ROOT/build/windows"
-SETUP="$WIN/installer/Lumo Price Manager Setup.exe"
-PAGE="$WIN/app/index.html"
-HELPERS="$WIN/tests/wine"
 TITLE='Lumo Price Manager'
 MESSAGE='برنامه دیگری پورت 41739 را در اختیار دارد؛ Lumo Price Manager صفحه را باز نکرد تا اطلاعات شما به آن برنامه نرسد.'
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+require_build_outputs "$SETUP" "$PAGE" "$HELPERS/powershell.exe" "$HELPERS/start.exe" "$HELPERS/timeout.exe" \
+  "$HELPERS/port-holder.exe"
 
-for needed in "$SETUP" "$PAGE" "$HELPERS/powershell.exe" "$HELPERS/start.exe" "$HELPERS/timeout.exe" \
-              "$HELPERS/port-holder.exe"; do
-  [ -f "$needed" ] || { fail "build output present" "$needed missing (cmake --build --preset windows)"; finish; }
-done
-command -v wine >/dev/null || { fail "wine installed"; finish; }
-
-T=$(mktemp -d /tmp/lumo-host-guard.XXXXXX)
-export WINEPREFIX="$T/prefix" HOME="$T/home" WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;powershell.exe,start.exe=n"
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME" "$T/bin" "$T/rec"
-printf '#!/bin/sh\necho "$@" >> "%s/xdg-open.log"\n' "$T" > "$T/bin/xdg-open"
-chmod +x "$T/bin/xdg-open"
-export PATH="$T/bin:$PATH"
-export LUMO_RECORD_DIR="Z:${T//\//\\}\\rec"
 strangers=()
 cleanup() {
   local pid
   for pid in "${strangers[@]}"; do kill "$pid" 2>/dev/null; done
-  wineserver -k >/dev/null 2>&1
-  rm -rf "$T"
+  remove_wine_prefix
 }
 trap cleanup EXIT
-
-wineboot -i >"$T/wineboot.log" 2>&1
-wineserver -w
-wineserver -p >/dev/null 2>&1
-S32="$WINEPREFIX/drive_c/windows/system32"
-cp "$HELPERS/powershell.exe" "$S32/WindowsPowerShell/v1.0/powershell.exe"
-cp "$HELPERS/start.exe" "$S32/start.exe"
-cp "$HELPERS/timeout.exe" "$S32/timeout.exe"
-WUSER=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r\n')
+make_wine_prefix lumo-host-guard
 INSTALLED="$WINEPREFIX/drive_c/users/$WUSER/AppData/Local/Programs/Lumo Price Manager/Lumo Price Manager.exe"
 
 # --- helpers --------------------------------------------------------------------------------

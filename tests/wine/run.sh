@@ -7,73 +7,20 @@
 # what this Wine does differently from Windows.
 set -u
 
-# The installed host listens on 127.0.0.1:41739, and Wine's sockets live in the wineserver's
-# network namespace: run everything, wineserver included, in a namespace of our own. Without
-# one the test would share the port with whatever else runs here and could take a stranger's
-# answer for the host's, so it refuses to run.
-refuse() { echo "FAIL $1"; echo "0 passed, 1 failed"; exit 1; }
-if [ -z "${LUMO_WINE_OUTER_NETNS:-}" ]; then
-  outer=$(readlink /proc/self/ns/net)
-  command -v unshare >/dev/null || refuse "network isolation: unshare is missing"
-  unshare -n true 2>/dev/null || refuse "network isolation: no private network namespace can be made here (run as root)"
-  exec unshare -n env LUMO_WINE_OUTER_NETNS="$outer" bash "$0" "$@"
-fi
-[ "$(readlink /proc/self/ns/net)" != "$LUMO_WINE_OUTER_NETNS" ] || refuse "network isolation: still in the outer namespace"
-ip link set lo up 2>/dev/null || refuse "network isolation: loopback cannot be brought up"
-[ -z "$(ip -o link show | grep -v ': lo:')" ] || refuse "network isolation: the namespace has interfaces besides loopback"
+. "$(dirname "$0")/common.sh"
+run_in_own_network_namespace "$@"
 
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-WIN="$ROOT/build/windows"
-SETUP="$WIN/installer/Lumo Price Manager Setup.exe"
 HOST="$WIN/app/Lumo Price Manager.exe"
-PAGE="$WIN/app/index.html"
-HELPERS="$WIN/tests/wine"
 KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\LumoPriceManager'
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "PASS $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
-check() { local name=$1; shift; if "$@"; then pass "$name"; else fail "$name"; fi; }
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+require_build_outputs "$SETUP" "$HOST" "$PAGE" "$HELPERS/powershell.exe" "$HELPERS/start.exe" "$HELPERS/timeout.exe" \
+  "$HELPERS/envrun.exe" "$HELPERS/platform-check.exe"
 
-for needed in "$SETUP" "$HOST" "$PAGE" "$HELPERS/powershell.exe" "$HELPERS/start.exe" "$HELPERS/timeout.exe" \
-              "$HELPERS/envrun.exe" "$HELPERS/platform-check.exe"; do
-  [ -f "$needed" ] || { fail "build output present" "$needed missing (cmake --build --preset windows)"; finish; }
-done
-command -v wine >/dev/null || { fail "wine installed" "apt-get install wine wine64"; finish; }
-
-T=$(mktemp -d /tmp/lumo-wine.XXXXXX)
-export WINEPREFIX="$T/prefix" HOME="$T/home" WINEDEBUG=-all
-# No Mono/Gecko prompts, no desktop menu entries; the test's stand-ins replace Wine's own
-# powershell.exe (a stub that does nothing) and start.exe (which re-quotes its command).
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;powershell.exe,start.exe=n"
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME" "$T/bin" "$T/rec"
-# The host opens the browser through rundll32 url.dll, which Wine hands to xdg-open.
-printf '#!/bin/sh\necho "$@" >> "%s/xdg-open.log"\n' "$T" > "$T/bin/xdg-open"
-chmod +x "$T/bin/xdg-open"
-export PATH="$T/bin:$PATH"
-export LUMO_RECORD_DIR="Z:${T//\//\\}\\rec"
-
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  if [ "${LUMO_WINE_KEEP:-}" = 1 ]; then echo "kept $T"; else rm -rf "$T"; fi
-}
-trap cleanup EXIT
+trap remove_wine_prefix EXIT
+make_wine_prefix lumo-wine
 
 windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
-# --- prefix -----------------------------------------------------------------------------
-wineboot -i >"$T/wineboot.log" 2>&1
-wineserver -w                       # let the fresh prefix finish its own start-up
-wineserver -p >/dev/null 2>&1       # keep one server for all later launches
-S32="$WINEPREFIX/drive_c/windows/system32"
-cp "$HELPERS/powershell.exe" "$S32/WindowsPowerShell/v1.0/powershell.exe"
-cp "$HELPERS/start.exe" "$S32/start.exe"
-cp "$HELPERS/timeout.exe" "$S32/timeout.exe"
-
-WUSER=$(wine cmd /c 'echo %USERNAME%' 2>/dev/null | tr -d '\r\n')
 USERS="$WINEPREFIX/drive_c/users"
 
 # --- helpers ------------------------------------------------------------------------------
@@ -199,6 +146,26 @@ run_setup() {  # run_setup [VAR=VALUE...]: through envrun when variables are giv
   fi
 }
 
+# place_files PATH...: empty files, with their folders. The stand-in PowerShell makes no
+# links, so the uninstaller's targets are put in place this way, beside neighbours it
+# must leave alone.
+place_files() { local path; for path in "$@"; do mkdir -p "$(dirname "$path")" && touch "$path"; done; }
+all_exist() { local path; for path in "$@"; do [ -e "$path" ] || return 1; done; }
+
+# check_uninstalled LABEL FOLDER DESKTOP_LINK MENU_LINK KEPT...: what the uninstaller must
+# have removed is gone, the host with it, and the KEPT neighbours are all still there.
+check_uninstalled() {
+  local label=$1 folder=$2 desktop_link=$3 menu_link=$4
+  shift 4
+  check "$label: install folder removed" wait_gone "$folder"
+  check "$label: desktop shortcut removed" [ ! -e "$desktop_link" ]
+  check "$label: Start-menu shortcut removed" [ ! -e "$menu_link" ]
+  check "$label: nothing else removed" all_exist "$@"
+  check "$label: uninstall entry removed" registry_empty
+  check "$label: host no longer answers" host_silent
+  check "$label: no copy is left running" [ -z "$(host_pids)" ]
+}
+
 run_uninstaller() {  # run_uninstaller UNIX_FOLDER: as Windows runs it, from its own folder
   (cd "$1" && wine_run cmd /c "Uninstall Lumo Price Manager.cmd" >"$T/uninstall.log" 2>&1)
 }
@@ -273,17 +240,9 @@ check "the script was replaced" cmp -s "$FOLDER/Uninstall Lumo Price Manager.cmd
 check "the new copy serves the page" installed_host_answers
 
 # --- uninstall ----------------------------------------------------------------------------------
-# The stand-in PowerShell makes no links: put files at the paths the script names.
-mkdir -p "$(dirname "$DESKTOP_LNK")" "$(dirname "$MENU_LNK")"
-touch "$DESKTOP_LNK" "$MENU_LNK" "$USERS/$WUSER/Desktop/other.lnk"
+place_files "$DESKTOP_LNK" "$MENU_LNK" "$USERS/$WUSER/Desktop/other.lnk"
 run_uninstaller "$FOLDER"
-check "uninstaller removes the install folder" wait_gone "$FOLDER"
-check "uninstaller removes the desktop shortcut" [ ! -e "$DESKTOP_LNK" ]
-check "uninstaller removes the Start-menu shortcut" [ ! -e "$MENU_LNK" ]
-check "uninstaller leaves other desktop files" [ -e "$USERS/$WUSER/Desktop/other.lnk" ]
-check "uninstaller removes the uninstall entry" registry_empty
-check "host no longer answers" host_silent
-check "no copy is left running" [ -z "$(host_pids)" ]
+check_uninstalled "uninstall" "$FOLDER" "$DESKTOP_LNK" "$MENU_LNK" "$USERS/$WUSER/Desktop/other.lnk"
 
 # --- a profile path holding blanks, ' & % ( ) ^ ! ----------------------------------------------
 # LOCALAPPDATA is removed, so the base folder is USERPROFILE itself.
@@ -301,8 +260,7 @@ ODD_FOLDER="$ODD/Programs/Lumo Price Manager"
 ODD_DESKTOP_LNK="$ODD/Desktop/Lumo Price Manager.lnk"
 ODD_MENU_LNK="$ODD/Roaming/Microsoft/Windows/Start Menu/Programs/Lumo Price Manager.lnk"
 # What a broken quoting would reach instead: the part before '&', and the folder's parent.
-mkdir -p "$USERS/O'Neil" "$ODD/Programs"
-touch "$USERS/O'Neil/keep" "$ODD/Programs/keep"
+place_files "$USERS/O'Neil/keep" "$ODD/Programs/keep"
 
 check "odd path: port 41739 is closed before the setup" port_closed
 run_setup "USERPROFILE=$ODD_PROFILE_WIN" "LOCALAPPDATA=" "APPDATA=$ODD_PROFILE_WIN\\Roaming"; status=$?
@@ -319,16 +277,10 @@ check "odd path: shortcut command doubles the quote" \
 check "odd path: success command doubles the quote" powershell_call 2 "$(expected_success_command "$ODD_FOLDER_WIN")"
 check "odd path: host serves the page" installed_host_answers
 
-mkdir -p "$(dirname "$ODD_DESKTOP_LNK")" "$(dirname "$ODD_MENU_LNK")"
-touch "$ODD_DESKTOP_LNK" "$ODD_MENU_LNK" "$ODD/Desktop/other.lnk"
+place_files "$ODD_DESKTOP_LNK" "$ODD_MENU_LNK" "$ODD/Desktop/other.lnk"
 run_uninstaller "$ODD_FOLDER"
-check "odd path: install folder removed" wait_gone "$ODD_FOLDER"
-check "odd path: desktop shortcut removed" [ ! -e "$ODD_DESKTOP_LNK" ]
-check "odd path: Start-menu shortcut removed" [ ! -e "$ODD_MENU_LNK" ]
-odd_neighbours_kept() { [ -e "$ODD/Desktop/other.lnk" ] && [ -e "$ODD/Programs/keep" ] && [ -e "$USERS/O'Neil/keep" ]; }
-check "odd path: nothing else removed" odd_neighbours_kept
-check "odd path: uninstall entry removed" registry_empty
-check "odd path: host no longer answers" host_silent
+check_uninstalled "odd path" "$ODD_FOLDER" "$ODD_DESKTOP_LNK" "$ODD_MENU_LNK" \
+  "$ODD/Desktop/other.lnk" "$ODD/Programs/keep" "$USERS/O'Neil/keep"
 
 # --- a Persian profile folder ----------------------------------------------------------------------
 # The script is UTF-8 without a byte-order mark, and a Persian Windows starts cmd in the OEM
@@ -376,7 +328,6 @@ left_behind() {
 # reg prints in the ANSI code page: a UTF-8 one keeps the Persian values readable.
 fa_registry_holds() { WINE_LOCALE=hi_IN.UTF-8 registry_holds "$@"; }
 fa_removed() { wait_gone "$FA_FOLDER" && [ ! -e "$FA_DESKTOP_LNK" ] && [ ! -e "$FA_MENU_LNK" ]; }
-fa_neighbours_kept() { [ -e "$FA/Desktop/other.lnk" ] && [ -e "$FA/AppData/Local/Programs/keep" ]; }
 
 persian_profile() {
   check "Persian profile: cmd in fa_IR misreads a UTF-8 line without chcp (the fault's setting)" cmd_misreads fa_IR.UTF-8
@@ -385,8 +336,7 @@ persian_profile() {
   cmd_reads_utf8 fa_IR.UTF-8 chcp && chcp_honoured=1
   echo "NOTE $(wine --version): cmd $( [ $chcp_honoured -eq 1 ] && echo honours || echo ignores) chcp 65001 for the lines of a batch file"
 
-  mkdir -p "$FA/AppData/Local/Programs"
-  touch "$FA/AppData/Local/Programs/keep"
+  place_files "$FA/AppData/Local/Programs/keep"
   check "Persian profile: port 41739 is closed before the setup" port_closed
   WINE_LOCALE=fa_IR.UTF-8 run_setup "USERPROFILE=$FA_PROFILE_WIN" "LOCALAPPDATA=$FA_PROFILE_WIN\\AppData\\Local" \
     "APPDATA=$FA_PROFILE_WIN\\AppData\\Roaming"; status=$?
@@ -399,8 +349,7 @@ persian_profile() {
   check "Persian profile: success command" powershell_call 2 "$(expected_success_command "$FA_FOLDER_WIN")"
   check "Persian profile: host serves the page" installed_host_answers
 
-  mkdir -p "$(dirname "$FA_DESKTOP_LNK")" "$(dirname "$FA_MENU_LNK")"
-  touch "$FA_DESKTOP_LNK" "$FA_MENU_LNK" "$FA/Desktop/other.lnk"
+  place_files "$FA_DESKTOP_LNK" "$FA_MENU_LNK" "$FA/Desktop/other.lnk"
   WINE_LOCALE=fa_IR.UTF-8 run_uninstaller "$FA_FOLDER"
   check "Persian profile: uninstall entry removed" registry_empty
   check "Persian profile: host no longer answers" host_silent
@@ -412,7 +361,7 @@ persian_profile() {
     [ -d "$FA_FOLDER" ] && WINE_LOCALE=hi_IN.UTF-8 run_uninstaller "$FA_FOLDER"
     check "Persian profile: folder and both shortcuts removed when read as UTF-8" fa_removed
   fi
-  check "Persian profile: nothing else removed" fa_neighbours_kept
+  check "Persian profile: nothing else removed" all_exist "$FA/Desktop/other.lnk" "$FA/AppData/Local/Programs/keep"
 }
 
 if make_locale fa_IR && make_locale hi_IN; then

@@ -3,13 +3,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "win32/wide_text.hpp"
+#include "winargs/wide_text.hpp"
 
 std::vector<std::string> wide_arguments() {
-    int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> result;
-    for (int i = 0; i < count; ++i) result.push_back(installer::to_utf8(arguments[i]));
-    LocalFree(arguments);
-    return result;
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> result;
+  for (int i = 0; i < count; ++i) result.push_back(winargs::to_utf8(arguments[i]));
+  LocalFree(arguments);
+  return result;
 }

@@ -25,6 +25,9 @@ let products = [];
 let storedState = new Map();
 let storeLoaded = false;
 let changesChannel = null;
+// What the page shows once the store has put records into memory by itself: at load, and when
+// another copy changed them. Set by the start script; the store itself never draws.
+const storeListeners = { loaded: () => {}, changedElsewhere: () => {} };
 
 // ---- database operations -------------------------------------------------
 
@@ -137,7 +140,7 @@ function saveOne(record) {
       storedState.set(adopted.id, snapshotOf(adopted));
     }
     announceChange([written.id]);
-    if (adopted || written !== mine) refreshAfterSync();
+    if (adopted || written !== mine) storeListeners.changedElsewhere();
   }, (err) => {
     record.id = id;
     throw err;
@@ -287,7 +290,7 @@ function writeWholeList(list, firstFill) {
     storedState = new Map(plan.final.map((record) => [record.id, snapshotOf(record)]));
     if (plan.kind === 'merged') {
       adoptStoredRecords(plan.final, null, new Map([...previous, ...plan.bases]));
-      refreshAfterSync();
+      storeListeners.changedElsewhere();
     }
     if (plan.kind !== 'kept') announceChange(null);
     return plan.final;
@@ -450,26 +453,11 @@ async function pullChanges() {
       for (const id of ids) storedState.delete(id);
       for (const record of records) storedState.set(record.id, snapshotOf(record));
     }
-    refreshAfterSync();
+    storeListeners.changedElsewhere();
   } catch (err) {
     keepForNextPull(pull);
     alert(SYNC_FAILURE_PREFIX + messageOf(err));
   }
-}
-
-// Redraws after records changed behind the user's back, keeping the caret in a
-// description box that is being typed in.
-function refreshAfterSync() {
-  const active = document.activeElement;
-  const typing = active && active.classList && active.classList.contains('inline-desc') ? active : null;
-  const caret = typing ? [typing.dataset.id, typing.selectionStart, typing.selectionEnd] : null;
-  fillCats();
-  apply();
-  if (!caret) return;
-  const box = [...document.querySelectorAll('#tbody textarea.inline-desc')].find((el) => el.dataset.id === caret[0]);
-  if (!box) return;
-  box.focus();
-  box.setSelectionRange(caret[1], caret[2]);
 }
 
 // ---- start-up load -----------------------------------------------------------
@@ -498,9 +486,7 @@ async function load() {
   // Shaped in memory only: the start writes nothing but a first fill, and a record's
   // next ordinary write stores it in shape.
   products = records.map(inShape).sort((a, b) => idNumber(a.id) - idNumber(b.id));
-  setLastChange();
-  fillCats();
-  apply();
+  storeListeners.loaded();
   storeLoaded = true;
   schedulePull();
 }

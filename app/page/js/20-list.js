@@ -220,6 +220,26 @@ function fillCats() {
   if (names.includes(chosenEditor)) editorSelect.value = chosenEditor;
 }
 
+// The category choices and the shown list, drawn again after the records changed.
+function redrawList() {
+  fillCats();
+  apply();
+}
+
+// The same after records changed behind the user's back, keeping the caret in a
+// description box that is being typed in.
+function redrawKeepingTyping() {
+  const active = document.activeElement;
+  const typing = active && active.classList && active.classList.contains('inline-desc') ? active : null;
+  const caret = typing ? [typing.dataset.id, typing.selectionStart, typing.selectionEnd] : null;
+  redrawList();
+  if (!caret) return;
+  const box = [...document.querySelectorAll('#tbody textarea.inline-desc')].find((el) => el.dataset.id === caret[0]);
+  if (!box) return;
+  box.focus();
+  box.setSelectionRange(caret[1], caret[2]);
+}
+
 function setLastChange() {
   byId('updated').textContent = new Date().toLocaleString('fa-IR');
 }
@@ -266,7 +286,7 @@ function showSavedHighlights() {
 
 // One set of listeners on the table body serves every row ever drawn.
 function wireTableEvents() {
-  const tbody = document.getElementById('tbody');
+  const tbody = byId('tbody');
   tbody.addEventListener('click', (event) => {
     const button = event.target.closest('button[data-action]');
     if (!button || !tbody.contains(button)) return;
@@ -279,5 +299,3 @@ function wireTableEvents() {
     if (box.matches('textarea.inline-desc')) queueDescriptionSave(Number(box.dataset.id), box);
   });
 }
-
-wireTableEvents();

@@ -339,5 +339,3 @@ function wireTableWindow() {
   parts.body.addEventListener('focusin', () => drawTableWindow(parts, { force: nearWindowEdge(parts) }));
   window.addEventListener('resize', () => drawTableWindow(parts));
 }
-
-wireTableWindow();

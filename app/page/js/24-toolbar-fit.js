@@ -7,6 +7,3 @@ function fitToolbar() {
   bar.classList.remove('stacked');
   if (bar.scrollWidth > bar.clientWidth + 0.5) bar.classList.add('stacked');
 }
-
-fitToolbar();
-window.addEventListener('resize', fitToolbar);

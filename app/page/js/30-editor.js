@@ -41,7 +41,7 @@ function wirePriceField(input) {
   input.addEventListener('focus', () => { if (input.value === '0') input.value = ''; });
 }
 
-// Called first thing by initSettings: every listener of the three dialogs and the closing-note box.
+// Every listener of the three dialogs and the closing-note box.
 function wireEditorControls() {
   for (const [id] of EDITOR_PRICE_FIELDS) wirePriceField(byId(id));
   byId('eImage').addEventListener('change', productPictureChosen);
@@ -206,8 +206,7 @@ async function storeEditorValues(targetId, values, picture) {
     return false;
   }
   setLastChange();
-  fillCats();
-  apply();
+  redrawList();
   return true;
 }
 
@@ -225,6 +224,5 @@ async function removeProduct(id) {
     if (!products.includes(rec)) products.splice(Math.min(index, products.length), 0, rec);
     alert('خطا در حذف کالا: ' + messageOf(err));
   }
-  fillCats();
-  apply();
+  redrawList();
 }

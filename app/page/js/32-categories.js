@@ -67,8 +67,7 @@ async function addCategory() {
     return;
   }
   field.value = '';
-  fillCats();
-  apply();
+  redrawList();
   renderCategoryList();
   alert('دستهبندی ایجاد شد. یک محصول نمونه داخل آن ساخته شد؛ میتوانید آن را ویرایش یا حذف کنید.');
 }
@@ -87,8 +86,7 @@ async function renameCategory(index, oldName) {
     for (const rec of moved) if (rec.category === newName) rec.category = oldName;
     alert('خطا در تغییر نام دستهبندی: ' + messageOf(err));
   }
-  fillCats();
-  apply();
+  redrawList();
   renderCategoryList();
 }
 

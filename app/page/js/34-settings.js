@@ -71,7 +71,6 @@ function alertSettingsWriteFailed(err) {
 }
 
 function initSettings() {
-  wireEditorControls();
   loadClosingNote();
   appSettings = mergedSettings(readStoredSettings());
   try {

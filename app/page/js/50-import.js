@@ -479,8 +479,7 @@ async function importExcelReader(event, job) {
       alert(IMPORT_ERROR_PREFIX + messageOf(err));
       return journal !== null;
     }
-    fillCats();
-    apply();
+    redrawList();
     setLastChange();
     hideProgress(job);
     alert([IMPORT_SUMMARY_LINES[0], IMPORT_SUMMARY_LINES[1] + counts.added,

@@ -203,8 +203,7 @@ async function importBackup(event) {
     }
     if (!restored) return;
     localStorage.removeItem(EMPTY_STORE_FLAG);
-    fillCats();
-    apply();
+    redrawList();
     hideProgress(job);
     alert("بازیابی با موفقیت انجام شد.");
   } finally {
@@ -351,8 +350,7 @@ async function clearAllData() {
     await runLongWork('در حال پاک کردن اطلاعات...', async () => {
       await replaceWholeCatalogue([]);
       resetSettingsAndNote();
-      fillCats();
-      apply();
+      redrawList();
     });
     alert("کلیه اطلاعات برنامه پاک شد.");
   } catch (err) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace installer {
+namespace winargs {
 
 // An argument without blanks, tabs, line breaks or double quotes stays as it is; any other
 // (and the empty one) is enclosed in double quotes, with the backslashes before a quote
@@ -15,4 +15,4 @@ std::string quoted_argument(std::string_view argument);
 // The program followed by its arguments, each quoted, separated by one blank.
 std::string command_line(std::string_view program, const std::vector<std::string>& arguments);
 
-}  // namespace installer
+}  // namespace winargs
