@@ -107,6 +107,30 @@ test('categories: distinct trimmed names in fa order, the no-category label for 
   }
 });
 
+test('groupByCategory: groups in order of first appearance, records in list order, empty under the label', () => {
+  const list = [
+    { id: 1, category: 'صوتی' },
+    { id: 2, category: '' },
+    { id: 3, category: 'لوازم' },
+    { id: 4, category: 'صوتی' },
+    { id: 5 },
+    { id: 6, category: null },
+  ];
+  const groups = run(page, 'groupByCategory(list)', { list });
+  assert.deepEqual([...groups.keys()], ['صوتی', NO_CATEGORY, 'لوازم']);
+  assert.deepEqual(Array.from(groups.values(), (records) => Array.from(records, (r) => r.id)), [[1, 4], [2, 5, 6], [3]]);
+  assert.equal(groups.get('صوتی')[0], list[0], 'the records themselves, not copies');
+});
+
+test('productSearchText: name, sku, category and description in lower case, absent fields as empty text', () => {
+  const cases = [
+    [{ name: 'Lamp ABC', sku: 'X-1', category: 'نور', description: 'Warm' }, 'lamp abc x-1 نور warm'],
+    [{ name: 'لامپ', sku: null, description: 0 }, 'لامپ   0'],
+    [{}, '   '],
+  ];
+  for (const [record, expected] of cases) assert.equal(run(page, 'productSearchText(r)', { r: record }), expected, JSON.stringify(record));
+});
+
 test('nextProductId: largest id in memory plus one, non-numeric ids count as 0', () => {
   const cases = [
     [[], 1],

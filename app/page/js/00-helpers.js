@@ -1,17 +1,29 @@
 // Shared helpers used by every part of the page: escaping, number formatting,
-// link addresses and the category list.
+// link addresses, the category list and grouping, search text, elements,
+// dialogs, chosen files and downloads.
 
 // Shown, grouped and exported for a product whose category is empty.
 const NO_CATEGORY = 'بدون دستهبندی';
 
 // The status text of an available product; any other status counts as unavailable.
 const AVAILABLE_STATUS = 'موجود';
+// The status the page itself writes for a product that is not available.
+const UNAVAILABLE_STATUS = 'ناموجود';
 
 // Created once: building a formatter or collator per call is far slower than using one.
 const faNumberFormat = new Intl.NumberFormat('fa-IR');
 const faTextCollator = new Intl.Collator('fa');
 
+const DIALOG_SHOWN_CLASS = 'show';
+// How long a download's object URL stays valid when the caller names no time.
+const DOWNLOAD_REVOKE_MS = 2000;
+
 const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+// A stored value as text: absent (null or undefined) gives empty text.
+function textOf(value) {
+  return value === null || value === undefined ? '' : String(value);
+}
 
 // Text that is safe inside element content and inside quoted attribute values.
 function esc(value) {
@@ -27,7 +39,7 @@ function fmt(value) {
 
 // The address a link should open; the stored url itself is never changed.
 function normalizedUrl(value) {
-  const text = value === null || value === undefined ? '' : String(value).trim();
+  const text = textOf(value).trim();
   if (!text) return '';
   if (/^https?:\/\//i.test(text)) return text;
   return 'https://' + text.replace(/^\/\//, '');
@@ -36,6 +48,23 @@ function normalizedUrl(value) {
 // The effective category a record is grouped under.
 function categoryLabel(record) {
   return record.category ? String(record.category) : NO_CATEGORY;
+}
+
+// Effective categories in order of first appearance, each with its records in list order.
+function groupByCategory(records) {
+  const groups = new Map();
+  for (const record of records) {
+    const key = categoryLabel(record);
+    let group = groups.get(key);
+    if (!group) groups.set(key, (group = []));
+    group.push(record);
+  }
+  return groups;
+}
+
+// The lower-case text a search looks in: name, sku, category and description.
+function productSearchText(record) {
+  return [record.name, record.sku, record.category, record.description].map(textOf).join(' ').toLowerCase();
 }
 
 // Distinct category names of all products, in Persian alphabetical order.
@@ -57,4 +86,38 @@ function categories() {
 function messageOf(err) {
   if (err && err.message) return err.message;
   return String(err);
+}
+
+// ---- elements, dialogs, files and downloads ----
+
+function byId(id) {
+  return document.getElementById(id);
+}
+
+function showDialog(id) {
+  byId(id).classList.add(DIALOG_SHOWN_CLASS);
+}
+
+function hideDialog(id) {
+  byId(id).classList.remove(DIALOG_SHOWN_CLASS);
+}
+
+// The first file chosen in a file input, or null.
+function chosenFile(input) {
+  return (input && input.files && input.files[0]) || null;
+}
+
+// Hands a Blob to the browser as a download through a detached anchor.
+function startDownload(blob, name, revokeAfterMs = DOWNLOAD_REVOKE_MS) {
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(url), revokeAfterMs);
+}
+
+// data: one text, or a list of texts that are joined in the file.
+function downloadBlob(data, name, type) {
+  startDownload(new Blob(Array.isArray(data) ? data : [data], { type }), name);
 }

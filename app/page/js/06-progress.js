@@ -15,7 +15,7 @@ const LONG_WORK_MARK = '[data-long-work]';
 let currentLongWork = null;
 
 function progressElement(name) {
-  return document.getElementById('progress' + name);
+  return byId('progress' + name);
 }
 
 function setLongWorkControlsDisabled(disabled) {

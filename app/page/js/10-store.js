@@ -15,7 +15,7 @@ const DB_NAME = 'zelo_inventory_v021';
 const OLDER_DB_NAME = 'zelo_inventory_v02';
 const STORE_NAME = 'products';
 const EMPTY_STORE_FLAG = 'zezizuda_intentionally_empty';
-const CHANGES_CHANNEL = 'zelo_inventory_v021_changes';
+const CHANGES_CHANNEL = DB_NAME + '_changes';
 const SYNC_FAILURE_PREFIX = 'خطا در همگام سازی: ';
 const ABORTED_MESSAGE = 'The database transaction was aborted before it completed.';
 
@@ -218,6 +218,7 @@ function snapshotOf(record) {
   return { ...record };
 }
 
+// Equal field values: NaN equals itself, objects compare by their JSON text. The list's memos use it too.
 function sameValue(a, b) {
   if (a === b || (a !== a && b !== b)) return true;
   if (a && b && typeof a === 'object' && typeof b === 'object') return JSON.stringify(a) === JSON.stringify(b);

@@ -23,17 +23,8 @@ const savedHighlights = new Map();
 
 const defaultTextCollator = new Intl.Collator();
 
-function textOf(value) {
-  return value === null || value === undefined ? '' : String(value);
-}
-
 function priceOf(record) {
   return Number(record.price) || 0;
-}
-
-// Equal, counting NaN (a price of odd text) as equal to itself.
-function sameValue(a, b) {
-  return a === b || (a !== a && b !== b);
 }
 
 // ---- search texts ----------------------------------------------------------
@@ -48,7 +39,7 @@ function searchTextOf(record) {
     && sameValue(cached.category, record.category) && sameValue(cached.description, record.description)) {
     return cached.text;
   }
-  const text = [record.name, record.sku, record.category, record.description].map(textOf).join(' ').toLowerCase();
+  const text = productSearchText(record);
   searchTexts.set(record, { name: record.name, sku: record.sku, category: record.category, description: record.description, text });
   return text;
 }
@@ -121,27 +112,16 @@ function sortedProducts(order) {
 }
 
 function apply() {
-  const query = document.getElementById('q').value.trim().toLowerCase();
-  const category = document.getElementById('cat').value;
-  const status = document.getElementById('st').value;
-  const ordered = sortedProducts(SORT_ORDERS[document.getElementById('sortBy').value] || SORT_ORDERS.category);
+  const query = byId('q').value.trim().toLowerCase();
+  const category = byId('cat').value;
+  const status = byId('st').value;
+  const ordered = sortedProducts(SORT_ORDERS[byId('sortBy').value] || SORT_ORDERS.category);
   filtered = query || category || status
     ? ordered.filter((record) => (!category || record.category === category)
       && (!status || record.status === status)
       && (!query || searchTextOf(record).includes(query)))
     : ordered.slice();
   render();
-}
-
-function groupByCategory(records) {
-  const groups = new Map();
-  for (const record of records) {
-    const key = categoryLabel(record);
-    let group = groups.get(key);
-    if (!group) groups.set(key, (group = []));
-    group.push(record);
-  }
-  return groups;
 }
 
 function linkWrap(record, content, className = '') {
@@ -218,22 +198,22 @@ function render() {
 
   let available = 0;
   for (const record of filtered) if (record.status === AVAILABLE_STATUS) available++;
-  document.getElementById('count').textContent = fmt(filtered.length);
-  document.getElementById('categoryCount').textContent = fmt(groups.size);
-  document.getElementById('available').textContent = fmt(available);
-  document.getElementById('unavailable').textContent = fmt(filtered.length - available);
+  byId('count').textContent = fmt(filtered.length);
+  byId('categoryCount').textContent = fmt(groups.size);
+  byId('available').textContent = fmt(available);
+  byId('unavailable').textContent = fmt(filtered.length - available);
 }
 
 function fillCats() {
   const names = categories();
   const options = names.map((name) => `<option value="${esc(name)}">${esc(name)}</option>`).join('');
 
-  const filter = document.getElementById('cat');
+  const filter = byId('cat');
   const chosenFilter = filter.value;
   filter.innerHTML = `<option value="">${ALL_CATEGORIES_LABEL}</option>` + options;
   filter.value = names.includes(chosenFilter) ? chosenFilter : '';
 
-  const editorSelect = document.getElementById('eCat');
+  const editorSelect = byId('eCat');
   if (!editorSelect) return;
   const chosenEditor = editorSelect.value;
   editorSelect.innerHTML = options;
@@ -261,7 +241,7 @@ function redrawKeepingTyping() {
 }
 
 function setLastChange() {
-  document.getElementById('updated').textContent = new Date().toLocaleString('fa-IR');
+  byId('updated').textContent = new Date().toLocaleString('fa-IR');
 }
 
 function queueDescriptionSave(id, box) {
@@ -306,7 +286,7 @@ function showSavedHighlights() {
 
 // One set of listeners on the table body serves every row ever drawn.
 function wireTableEvents() {
-  const tbody = document.getElementById('tbody');
+  const tbody = byId('tbody');
   tbody.addEventListener('click', (event) => {
     const button = event.target.closest('button[data-action]');
     if (!button || !tbody.contains(button)) return;

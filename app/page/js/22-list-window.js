@@ -36,15 +36,15 @@ const tableWindow = {
 };
 
 function windowParts() {
-  const body = document.getElementById('tbody');
+  const body = byId('tbody');
   const table = body.closest('table');
   return {
     body,
     table,
     box: table.parentElement,
     head: table.tHead,
-    above: document.getElementById('listAbove').rows[0].cells[0],
-    below: document.getElementById('listBelow').rows[0].cells[0],
+    above: byId('listAbove').rows[0].cells[0],
+    below: byId('listBelow').rows[0].cells[0],
   };
 }
 

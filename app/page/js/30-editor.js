@@ -1,5 +1,4 @@
-// Product editor: the dialog that creates or changes one product, its price fields, and the shrinking of a
-// chosen picture to a JPEG data URL (also used for the shop's logo).
+// Product editor: the dialog that creates or changes one product, its price fields and its picture.
 
 let editId = null;
 
@@ -25,17 +24,11 @@ const EDITOR_WRITTEN_KEYS = [
   'sku', 'name', 'description', 'category', 'url', 'price', 'discountPrice', 'purchasePrice', 'wholesalePrice',
   'consumerPrice', 'status', 'stock', 'imageName', 'imageData', 'previousPrice', 'updatedAt', 'isNew',
 ];
-const PICTURE_MAX_SIDE = 900;
-const PICTURE_QUALITY = 0.82;
-
-function editorField(id) {
-  return document.getElementById(id);
-}
 
 // ---- price entry ----
 
 function lumoPriceRaw(v) {
-  return (v === undefined || v === null ? '' : String(v)).replace(/[^0-9]/g, '');
+  return textOf(v).replace(/[^0-9]/g, '');
 }
 
 function lumoPriceFormat(v) {
@@ -50,104 +43,16 @@ function wirePriceField(input) {
 
 // Every listener of the three dialogs and the closing-note box.
 function wireEditorControls() {
-  for (const [id] of EDITOR_PRICE_FIELDS) wirePriceField(editorField(id));
-  editorField('eImage').addEventListener('change', productPictureChosen);
+  for (const [id] of EDITOR_PRICE_FIELDS) wirePriceField(byId(id));
+  byId('eImage').addEventListener('change', productPictureChosen);
   wireLogoPicker();
   wireClosingNote();
 }
 
-// ---- picture compression ----
-
-// Decoding, shrinking and encoding go through image bitmaps and canvas.toBlob, which the browser runs off the
-// main thread: a 12-megapixel photo decoded through an image element froze the page for seconds.
-
-function readFileAsDataUrl(file) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result);
-    reader.onerror = () => reject(reader.error || new Error('file could not be read'));
-    reader.readAsDataURL(file);
-  });
-}
-
-// Pictures that bitmaps cannot take (SVG, for one) are decoded through an image element instead.
-async function decodePicture(file) {
-  let picture;
-  try {
-    picture = await createImageBitmap(file);
-  } catch {
-    picture = new Image();
-    picture.src = await readFileAsDataUrl(file);
-    await picture.decode();
-  }
-  if (!pictureWidth(picture) || !pictureHeight(picture)) throw new Error('picture has no size');
-  return picture;
-}
-
-function pictureWidth(picture) {
-  return picture.naturalWidth ?? picture.width;
-}
-
-function pictureHeight(picture) {
-  return picture.naturalHeight ?? picture.height;
-}
-
-// Longest side at most maxSide; halves round upwards.
-function scaledPictureSize(width, height, maxSide) {
-  const larger = Math.max(width, height);
-  if (larger <= maxSide) return { width, height };
-  const k = maxSide / larger;
-  return { width: Math.round(width * k), height: Math.round(height * k) };
-}
-
-async function shrunkPicture(picture, size) {
-  const unchanged = size.width === pictureWidth(picture) && size.height === pictureHeight(picture);
-  if (unchanged || !(picture instanceof ImageBitmap)) return picture;
-  return createImageBitmap(picture, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'high' });
-}
-
-async function encodeJpeg(picture, size, quality) {
-  const canvas = document.createElement('canvas');
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const ctx = canvas.getContext('2d');
-  // JPEG has no transparency: transparent parts become white rather than black.
-  ctx.fillStyle = '#ffffff';
-  ctx.fillRect(0, 0, size.width, size.height);
-  ctx.imageSmoothingQuality = 'high';
-  ctx.drawImage(picture, 0, 0, size.width, size.height);
-  const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
-  if (!blob) throw new Error('picture could not be encoded');
-  return readFileAsDataUrl(blob);
-}
-
-function releasePicture(picture) {
-  if (picture instanceof ImageBitmap) picture.close();
-}
-
-async function compressImage(file, maxSide = PICTURE_MAX_SIDE, quality = PICTURE_QUALITY) {
-  const picture = await decodePicture(file);
-  const size = scaledPictureSize(pictureWidth(picture), pictureHeight(picture), maxSide);
-  let shrunk = picture;
-  try {
-    shrunk = await shrunkPicture(picture, size);
-    return await encodeJpeg(shrunk, size, quality);
-  } finally {
-    releasePicture(picture);
-    if (shrunk !== picture) releasePicture(shrunk);
-  }
-}
-
 // ---- choosing a picture ----
 
-function showEditorPreview(data) {
-  const preview = editorField('ePreview');
-  if (data) preview.src = data;
-  else preview.removeAttribute('src');
-}
-
 function productPictureChosen(event) {
-  const file = event.target.files && event.target.files[0];
+  const file = chosenFile(event.target);
   if (!file) return;
   const opening = editorOpening;
   const earlier = editorPictureChoice;
@@ -160,7 +65,7 @@ function productPictureChosen(event) {
   );
   editorPictureChoice = choice;
   choice.then((picture) => {
-    if (picture && opening === editorOpening && choice === editorPictureChoice) showEditorPreview(picture.data);
+    if (picture && opening === editorOpening && choice === editorPictureChoice) showPicturePreview('ePreview', picture.data);
   });
 }
 
@@ -169,27 +74,23 @@ function productPictureChosen(event) {
 function beginEditorOpening(title) {
   editorOpening += 1;
   editorPictureChoice = null;
-  editorField('eImage').value = '';
-  editorField('productModalTitle').textContent = title;
+  byId('eImage').value = '';
+  byId('productModalTitle').textContent = title;
   fillCats();
 }
 
 function openProductModal() {
   editId = null;
   beginEditorOpening('محصول جدید');
-  for (const [id] of EDITOR_TEXT_FIELDS) editorField(id).value = '';
-  editorField('eName').value = '';
-  for (const [id] of EDITOR_PRICE_FIELDS) editorField(id).value = '';
-  editorField('eStatus').value = 'موجود';
-  showEditorPreview('');
-  const cat = editorField('eCat');
+  for (const [id] of EDITOR_TEXT_FIELDS) byId(id).value = '';
+  byId('eName').value = '';
+  for (const [id] of EDITOR_PRICE_FIELDS) byId(id).value = '';
+  byId('eStatus').value = AVAILABLE_STATUS;
+  showPicturePreview('ePreview', '');
+  const cat = byId('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
-  editorField('modal').classList.add('show');
-  editorField('eName').focus();
-}
-
-function editorText(value) {
-  return value === undefined || value === null ? '' : String(value);
+  showDialog('modal');
+  byId('eName').focus();
 }
 
 function edit(id) {
@@ -197,30 +98,30 @@ function edit(id) {
   if (!rec) return;
   editId = id;
   beginEditorOpening('ویرایش کالا');
-  for (const [fieldId, key] of EDITOR_TEXT_FIELDS) editorField(fieldId).value = editorText(rec[key]);
-  editorField('eName').value = editorText(rec.name);
-  editorField('eCat').value = editorText(rec.category);
-  editorField('eStatus').value = rec.status || 'موجود';
-  for (const [fieldId, key] of EDITOR_PRICE_FIELDS) editorField(fieldId).value = editorText(rec[key] ?? 0);
-  showEditorPreview(rec.imageData || '');
-  editorField('modal').classList.add('show');
+  for (const [fieldId, key] of EDITOR_TEXT_FIELDS) byId(fieldId).value = textOf(rec[key]);
+  byId('eName').value = textOf(rec.name);
+  byId('eCat').value = textOf(rec.category);
+  byId('eStatus').value = rec.status || AVAILABLE_STATUS;
+  for (const [fieldId, key] of EDITOR_PRICE_FIELDS) byId(fieldId).value = textOf(rec[key] ?? 0);
+  showPicturePreview('ePreview', rec.imageData || '');
+  showDialog('modal');
   for (const [fieldId] of EDITOR_PRICE_FIELDS) {
-    const input = editorField(fieldId);
+    const input = byId(fieldId);
     input.value = lumoPriceFormat(input.value);
   }
 }
 
 function closeModal() {
-  editorField('modal').classList.remove('show');
+  hideDialog('modal');
 }
 
 // ---- saving ----
 
 // The form as the save writes it, in the record's key order; read at the click, before any waiting.
 function readEditorForm(name, category) {
-  const text = (id) => editorField(id).value.trim();
-  const price = (id) => Math.max(0, Number(editorField(id).value) || 0);
-  const status = editorField('eStatus').value;
+  const text = (id) => byId(id).value.trim();
+  const price = (id) => Math.max(0, Number(byId(id).value) || 0);
+  const status = byId('eStatus').value;
   return {
     sku: text('eSku'),
     name,
@@ -232,7 +133,7 @@ function readEditorForm(name, category) {
     wholesalePrice: price('eWholesalePrice'),
     consumerPrice: price('eConsumerPrice'),
     status,
-    stock: status === 'موجود' ? 1 : 0,
+    stock: status === AVAILABLE_STATUS ? 1 : 0,
     url: text('eUrl'),
   };
 }
@@ -253,11 +154,11 @@ function restoreWrittenKeys(rec, before) {
 async function saveEdit() {
   if (editorSaving) return;
   for (const [id] of EDITOR_PRICE_FIELDS) {
-    const input = editorField(id);
+    const input = byId(id);
     input.value = lumoPriceRaw(input.value);
   }
-  const name = editorField('eName').value.trim();
-  const category = (editorField('eCat').value || '').trim();
+  const name = byId('eName').value.trim();
+  const category = (byId('eCat').value || '').trim();
   if (!name) { alert('نام کالا را وارد کنید.'); return; }
   if (!category) { alert('ابتدا یک دستهبندی ایجاد کنید.'); return; }
 
@@ -315,7 +216,7 @@ async function removeProduct(id) {
   const index = products.findIndex((p) => p.id === id);
   if (index < 0) return;
   const rec = products[index];
-  if (!confirm('کالای «' + editorText(rec.name) + '» حذف شود؟')) return;
+  if (!confirm('کالای «' + textOf(rec.name) + '» حذف شود؟')) return;
   products.splice(index, 1);
   try {
     await deleteOne(id);

@@ -3,12 +3,12 @@
 
 function openCategoryModal() {
   renderCategoryList();
-  document.getElementById('categoryModal').classList.add('show');
-  document.getElementById('newCategoryName').focus();
+  showDialog('categoryModal');
+  byId('newCategoryName').focus();
 }
 
 function closeCategoryModal() {
-  document.getElementById('categoryModal').classList.remove('show');
+  hideDialog('categoryModal');
 }
 
 function categoryRowMarkup(name, index) {
@@ -21,7 +21,7 @@ function categoryRowMarkup(name, index) {
 
 // The buttons get the exact name through closures: no name is ever written into script text.
 function renderCategoryList() {
-  const list = document.getElementById('categoryList');
+  const list = byId('categoryList');
   const names = categories();
   if (!names.length) {
     list.innerHTML = '<div style="padding:12px">دستهبندیای وجود ندارد.</div>';
@@ -42,7 +42,7 @@ function placeholderProduct(category) {
     name: 'محصول جدید',
     category,
     price: 0,
-    status: 'ناموجود',
+    status: UNAVAILABLE_STATUS,
     stock: 0,
     url: '',
     imageName: '',
@@ -52,7 +52,7 @@ function placeholderProduct(category) {
 }
 
 async function addCategory() {
-  const field = document.getElementById('newCategoryName');
+  const field = byId('newCategoryName');
   const name = field.value.trim();
   if (!name) return;
   if (categories().includes(name)) { alert('این دستهبندی از قبل وجود دارد.'); return; }
@@ -73,7 +73,7 @@ async function addCategory() {
 }
 
 async function renameCategory(index, oldName) {
-  const field = document.getElementById('catname-' + index);
+  const field = byId('catname-' + index);
   const newName = field ? field.value.trim() : '';
   if (!newName || newName === oldName) return;
   if (categories().includes(newName)) { alert('نام دستهبندی تکراری است.'); return; }

@@ -36,10 +36,6 @@ const SETTINGS_TEXT_FIELDS = [
   ['sChannel', 'channel'],
 ];
 
-function settingsField(id) {
-  return document.getElementById(id);
-}
-
 // ---- start-up ----
 
 // Stored text that is missing, not JSON or not an object counts as no stored settings.
@@ -95,12 +91,18 @@ function loadClosingNote() {
   } catch {
     text = null;
   }
-  settingsField('adText').value = text === null ? '' : text;
+  byId('adText').value = text === null ? '' : text;
+}
+
+// The note as the box holds it now; the outputs take it from here, not from storage.
+function closingNoteText() {
+  const box = byId('adText');
+  return box ? box.value : '';
 }
 
 function storeClosingNote() {
   try {
-    localStorage.setItem(AD_TEXT_KEY, settingsField('adText').value);
+    localStorage.setItem(AD_TEXT_KEY, byId('adText').value);
     closingNoteWriteFailed = false;
   } catch (err) {
     if (closingNoteWriteFailed) return;
@@ -110,55 +112,49 @@ function storeClosingNote() {
 }
 
 function wireClosingNote() {
-  settingsField('adText').addEventListener('input', storeClosingNote);
+  byId('adText').addEventListener('input', storeClosingNote);
 }
 
 // ---- the dialog ----
 
-function showLogoPreview(data) {
-  const preview = settingsField('sLogoPreview');
-  if (data) preview.src = data;
-  else preview.removeAttribute('src');
-}
-
 function logoChosen(event) {
-  const file = event.target.files && event.target.files[0];
+  const file = chosenFile(event.target);
   if (!file) return;
   const opening = settingsOpening;
   const choice = ++logoChoice;
   compressImage(file, LOGO_MAX_SIDE, LOGO_QUALITY).then(
-    (data) => { if (opening === settingsOpening && choice === logoChoice) showLogoPreview(data); },
+    (data) => { if (opening === settingsOpening && choice === logoChoice) showPicturePreview('sLogoPreview', data); },
     () => {}, // not a picture: the preview stays as it was
   );
 }
 
 function wireLogoPicker() {
-  settingsField('sLogo').addEventListener('change', logoChosen);
+  byId('sLogo').addEventListener('change', logoChosen);
 }
 
 function openSettingsModal() {
   settingsOpening += 1;
   const s = appSettings;
-  settingsField('sStoreName').value = s.storeName || '';
-  settingsField('sListNumber').value = s.listNumber || 1;
-  for (const [id, key] of SETTINGS_TEXT_FIELDS) settingsField(id).value = s[key] || '';
-  settingsField('sColor').value = s.color || DEFAULT_MAIN_COLOR;
-  settingsField('sPriceMode').value = s.priceMode || 'sale-discount';
-  settingsField('sTheme').value = s.theme || 'classic';
-  settingsField('sLogo').value = '';
-  showLogoPreview(s.logoData || '');
-  settingsField('settingsModal').classList.add('show');
+  byId('sStoreName').value = s.storeName || '';
+  byId('sListNumber').value = s.listNumber || 1;
+  for (const [id, key] of SETTINGS_TEXT_FIELDS) byId(id).value = s[key] || '';
+  byId('sColor').value = s.color || DEFAULT_MAIN_COLOR;
+  byId('sPriceMode').value = s.priceMode || DEFAULT_SETTINGS.priceMode;
+  byId('sTheme').value = s.theme || DEFAULT_SETTINGS.theme;
+  byId('sLogo').value = '';
+  showPicturePreview('sLogoPreview', s.logoData || '');
+  showDialog('settingsModal');
   showStorageUse();
 }
 
 function closeSettingsModal() {
-  settingsField('settingsModal').classList.remove('show');
+  hideDialog('settingsModal');
 }
 
 function settingsFromDialog() {
-  const listNumber = settingsField('sListNumber').value;
-  const logoSource = settingsField('sLogoPreview').getAttribute('src') || '';
-  const text = (id) => settingsField(id).value.trim();
+  const listNumber = byId('sListNumber').value;
+  const logoSource = byId('sLogoPreview').getAttribute('src') || '';
+  const text = (id) => byId(id).value.trim();
   return {
     storeName: text('sStoreName') || 'فروشگاه',
     listNumber: listNumber === '' ? 1 : Number(listNumber),
@@ -167,10 +163,10 @@ function settingsFromDialog() {
     whatsapp: text('sWhatsapp'),
     instagram: text('sInstagram'),
     channel: text('sChannel'),
-    color: settingsField('sColor').value || DEFAULT_MAIN_COLOR,
+    color: byId('sColor').value || DEFAULT_MAIN_COLOR,
     logoData: logoSource.startsWith('data:') ? logoSource : appSettings.logoData,
-    priceMode: settingsField('sPriceMode').value,
-    theme: settingsField('sTheme').value,
+    priceMode: byId('sPriceMode').value,
+    theme: byId('sTheme').value,
   };
 }
 

@@ -14,7 +14,7 @@ function browserStorage() {
 }
 
 function showStorageNote() {
-  const note = document.getElementById('storageNote');
+  const note = byId('storageNote');
   note.textContent = STORAGE_NOTE_TEXT;
   note.hidden = false;
 }
@@ -52,7 +52,7 @@ async function storageUseText() {
 
 // Filled after the dialog opens; an answer for an earlier opening is dropped.
 async function showStorageUse() {
-  const line = document.getElementById('sStorage');
+  const line = byId('sStorage');
   const opening = settingsOpening;
   line.textContent = '';
   const text = await storageUseText();

@@ -131,7 +131,7 @@ function nameAndExtraField(name) {
   const bytes = new Uint8Array(nameBytes.length + extra.length);
   bytes.set(nameBytes);
   bytes.set(extra, nameBytes.length);
-  return { bytes, nameLength: nameBytes.length, flags: 0x0800 };
+  return { bytes, nameLength: nameBytes.length, flags: ZIP_UTF8_FLAG };
 }
 
 // A header of `fixed` bytes written by `write`, followed by the name and extra field.
@@ -164,14 +164,14 @@ async function makeDeflatedZip(entries, moment, report = () => {}) {
       needed: 10, flags: named.flags, method: 8, time: stamp.time, date: stamp.date, crc,
       compressedSize: data.size, size, nameLength: named.nameLength, extraLength: named.bytes.length - named.nameLength,
     };
-    const local = zipHeaderWith(30, named.bytes, (view) => writeZipLocalHeader(view, 0, fields));
-    central.push(zipHeaderWith(46, named.bytes, (view) => writeZipCentralHeader(view, 0, fields, 20, offset)));
+    const local = zipHeaderWith(ZIP_LOCAL_HEADER_BYTES, named.bytes, (view) => writeZipLocalHeader(view, 0, fields));
+    central.push(zipHeaderWith(ZIP_CENTRAL_HEADER_BYTES, named.bytes, (view) => writeZipCentralHeader(view, 0, fields, 20, offset)));
     body.push(local, data);
     offset += local.length + data.size;
     if (size >= ZIP_LIMIT || offset >= ZIP_LIMIT) throw new Error('حجم بسته بیش از 4 گیگابایت است');
   });
   const centralSize = central.reduce((n, h) => n + h.length, 0);
-  const end = new Uint8Array(22);
+  const end = new Uint8Array(ZIP_END_BYTES);
   writeZipEndRecord(new DataView(end.buffer), 0, entries.length, centralSize, offset);
   return new Blob([...body, ...central, end], { type: DEFLATE_ZIP_MIME });
 }

@@ -1,11 +1,10 @@
 // Customer-facing catalogue: one self-contained document, interactive (downloaded) or for print.
-const CATALOG_DEFAULT_ACCENT = '#155e75';
 const CATALOG_HEADERS = ['ردیف', 'نام کالا', 'توضیحات', 'تصویر', 'قیمتها', 'وضعیت'];
 const CATALOG_CAT_TOOLTIP = 'برای باز یا بسته کردن کلیک کنید؛ برای انتخاب این دسته دوبار کلیک کنید';
 
 // The shown list, or its available records when the output box is ticked (records are not copied).
 function outProducts() {
-  const box = document.getElementById('onlyAvailableOutput');
+  const box = byId('onlyAvailableOutput');
   if (!box || !box.checked) return filtered;
   return filtered.filter((p) => p.status === AVAILABLE_STATUS);
 }
@@ -40,18 +39,7 @@ function contactText() {
 }
 
 function catalogAccent() {
-  return appSettings.color || CATALOG_DEFAULT_ACCENT;
-}
-
-// Effective categories in order of first appearance, each with its items in list order.
-function catalogGroups(items) {
-  const groups = new Map();
-  for (const p of items) {
-    const cat = categoryLabel(p);
-    if (!groups.has(cat)) groups.set(cat, []);
-    groups.get(cat).push(p);
-  }
-  return groups;
+  return appSettings.color || DEFAULT_MAIN_COLOR;
 }
 
 // On a phone the price column is only about 70 px wide: there each price label goes
@@ -120,7 +108,7 @@ function catalogBar(groups) {
   return '<div class="bar">'
     + '<input id="search" placeholder="جستوجوی نام یا مدل...">'
     + `<select id="fcat"><option value="">همه دستهها</option>${cats}</select>`
-    + '<select id="fst"><option value="">همه وضعیتها</option><option>موجود</option><option>ناموجود</option></select>'
+    + `<select id="fst"><option value="">همه وضعیتها</option><option>${AVAILABLE_STATUS}</option><option>${UNAVAILABLE_STATUS}</option></select>`
     + '<button type="button" onclick="window.print()">چاپ / PDF</button>'
     + '</div>';
 }
@@ -134,13 +122,10 @@ function catalogHead(count) {
     + `<br>${esc(contactText())}</div></div>`;
 }
 
+// Unlike the list's linkWrap, the catalogue's links carry no class attribute at all.
 function catalogLinked(p, inner) {
   const href = normalizedUrl(p.url);
   return href ? `<a href="${esc(href)}" target="_blank">${inner}</a>` : inner;
-}
-
-function catalogSearchText(p) {
-  return [p.name, p.sku, p.category, p.description].map((v) => String(v ?? '')).join(' ').toLowerCase();
 }
 
 function catalogPriceLines(p) {
@@ -155,7 +140,7 @@ function catalogItemRow(p, number, cat) {
     ? `<img src="${esc(p.imageData)}" alt="${esc(p.name)}">`
     : '<span class="noimg">بدون عکس</span>';
   const badge = p.status === AVAILABLE_STATUS ? 'badge ok' : 'badge no';
-  return `<tr class="item" data-search="${esc(catalogSearchText(p))}" data-cat="${esc(cat)}" data-status="${esc(p.status)}">`
+  return `<tr class="item" data-search="${esc(productSearchText(p))}" data-cat="${esc(cat)}" data-status="${esc(p.status)}">`
     + `<td>${number}</td>`
     + `<td class="name">${catalogLinked(p, esc(p.name))}<small>${esc(p.sku)}</small></td>`
     + `<td class="desc">${esc(p.description)}</td>`
@@ -175,8 +160,7 @@ function* catalogRows(groups) {
 }
 
 function catalogNote() {
-  const box = document.getElementById('adText');
-  const text = box ? box.value.trim() : '';
+  const text = closingNoteText().trim();
   return text ? `<div class="ad">${esc(text)}</div>` : '';
 }
 
@@ -212,7 +196,7 @@ function catalogFrame(options) {
   const interactive = options?.interactive ?? true;
   const s = appSettings;
   const items = options?.items ?? outProducts();
-  const groups = catalogGroups(items);
+  const groups = groupByCategory(items);
   const before = '<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8">'
     + '<meta name="viewport" content="width=device-width,initial-scale=1">'
     + `<title>${esc(s.storeName)} - لیست قیمت ${esc(s.listNumber)}</title>`
@@ -245,23 +229,13 @@ async function catalogHtmlInSteps(options, report) {
   return [frame.before, ...rows, frame.after];
 }
 
-// Hands a Blob to the browser as a download through a detached anchor.
-function startDownload(blob, name, revokeAfterMs) {
-  const url = URL.createObjectURL(blob);
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  a.click();
-  setTimeout(() => URL.revokeObjectURL(url), revokeAfterMs);
-}
-
-// data: one text, or a list of texts that are joined in the file.
-function downloadBlob(data, name, type) {
-  startDownload(new Blob(Array.isArray(data) ? data : [data], { type }), name, 2000);
+// The catalogue's file name, for the download and inside the export package alike.
+function catalogFileName(listNumber) {
+  return 'catalog-' + listNumber + '.html';
 }
 
 function exportInteractiveHtml() {
-  const name = 'catalog-' + appSettings.listNumber + '.html';
+  const name = catalogFileName(appSettings.listNumber);
   return runLongWork('در حال ساخت کاتالوگ HTML...', async (report) => {
     downloadBlob(await catalogHtmlInSteps({ interactive: true }, report), name, 'text/html;charset=utf-8');
   });

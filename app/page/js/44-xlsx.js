@@ -17,7 +17,7 @@ const XML_NEEDS_WORK = /[&<>"'\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF
 const XML_ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' };
 
 function xmlEsc(s) {
-  const text = String(s ?? '');
+  const text = textOf(s);
   // Most texts need nothing: one scan instead of two replacements.
   if (!XML_NEEDS_WORK.test(text)) return text;
   return text.replace(XML_FORBIDDEN, '').replace(/[&<>"']/g, (ch) => XML_ENTITIES[ch]);
@@ -35,7 +35,7 @@ function cell(value, ref, isNumber = false, style = 0) {
 
 // Ranks of the distinct category texts in Persian collation; texts the collation holds equal share a rank.
 function xlsxCategoryRanks(list, collator) {
-  const distinct = [...new Set(list.map((p) => String(p.category ?? '')))].sort(collator.compare);
+  const distinct = [...new Set(list.map((p) => textOf(p.category)))].sort(collator.compare);
   const ranks = new Map();
   let rank = 0;
   distinct.forEach((text, i) => {
@@ -50,7 +50,7 @@ function xlsxCategoryRanks(list, collator) {
 function xlsxSortedRows(list) {
   const collator = faTextCollator;
   const ranks = xlsxCategoryRanks(list, collator);
-  const keyed = list.map((p) => ({ p, rank: ranks.get(String(p.category ?? '')), name: String(p.name ?? '') }));
+  const keyed = list.map((p) => ({ p, rank: ranks.get(textOf(p.category)), name: textOf(p.name) }));
   keyed.sort((a, b) => (a.rank - b.rank) || collator.compare(a.name, b.name));
   return keyed.map((k) => k.p);
 }

@@ -10,8 +10,6 @@ const IMPORT_NO_DATA = "فایل اکسل داده قابل ورود ندارد.
 const IMPORT_NO_LAYOUT = "ساختار ستونها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار فایل اصلی زلوشاپ مطابقت داشته باشد.";
 const IMPORT_SUMMARY_LINES = ["ورود اطلاعات انجام شد.", "کالای جدید: ", "بهروزرسانی: ", "ردیف ردشده: "];
 const IMPORT_REPORT_LINES = ["گزارش تغییرات Excel", "کالای جدید: ", "تغییر قیمت: ", "تغییر وضعیت: "];
-const IMPORT_AVAILABLE = "موجود";
-const IMPORT_UNAVAILABLE = "ناموجود";
 const IMPORT_TEMPLATE_HEADER = "نام کالا,کد کالا,توضیحات,دستهبندی,قیمت فروش,قیمت تخفیفدار,قیمت خرید,قیمت همکاری,قیمت مصرفکننده,وضعیت,لینک محصول";
 const IMPORT_TEMPLATE_FILE_NAME = "قالب-ورود-کالا.csv";
 const IMPORT_TEMPLATE_TYPE = "text/csv;charset=utf-8";
@@ -50,8 +48,7 @@ function importOversizedPart(name) { return 'بخش ' + name + ' فایل Excel 
 // ---- Text helpers -------------------------------------------------------------------------
 
 function normHeader(s) {
-  if (s === undefined || s === null) return '';
-  return String(s).replace(/[\u200C\u200F\uFEFF]/g, ' ').replace(/\s+/g, ' ').trim().toLowerCase();
+  return textOf(s).replace(/[\u200C\u200F\uFEFF]/g, ' ').replace(/\s+/g, ' ').trim().toLowerCase();
 }
 
 // Rows are sparse (a stray cell reference can name a far column), so only present cells are
@@ -65,8 +62,7 @@ function pickCol(headers, variants) {
 }
 
 function excelSerialToText(v) {
-  if (v === undefined || v === null) return '';
-  return String(v).trim();
+  return textOf(v).trim();
 }
 
 function importRowText(row) {
@@ -89,80 +85,10 @@ function importStatusFromCells(statusRaw, columnB) {
   let s = normHeader(statusRaw);
   if (s === '' || s.startsWith('=')) {
     const code = Number(excelSerialToText(columnB));
-    if (code === 2) s = IMPORT_UNAVAILABLE;
-    else if (code === 1) s = IMPORT_AVAILABLE;
+    if (code === 2) s = UNAVAILABLE_STATUS;
+    else if (code === 1) s = AVAILABLE_STATUS;
   }
-  return s.includes(IMPORT_UNAVAILABLE) || IMPORT_STATUS_OFF.includes(s) ? IMPORT_UNAVAILABLE : IMPORT_AVAILABLE;
-}
-
-// ---- ZIP directory: declared sizes --------------------------------------------------------
-
-function zipEndOfDirectory(view) {
-  const last = view.byteLength - 22;
-  const first = Math.max(0, last - 0xffff);
-  for (let at = last; at >= first; at--) {
-    if (view.getUint32(at, true) === 0x06054b50) return at;
-  }
-  return -1;
-}
-
-// Where the central directory starts and how many entries it has, following the ZIP64
-// locator when the classic record is saturated.
-function zipDirectoryPlace(view, eocd) {
-  let count = view.getUint16(eocd + 10, true);
-  let offset = view.getUint32(eocd + 16, true);
-  const locator = eocd - 20;
-  if ((count === 0xffff || offset === 0xffffffff) && locator >= 0 && view.getUint32(locator, true) === 0x07064b50) {
-    const record = Number(view.getBigUint64(locator + 8, true));
-    if (record + 56 <= view.byteLength && view.getUint32(record, true) === 0x06064b50) {
-      count = Number(view.getBigUint64(record + 32, true));
-      offset = Number(view.getBigUint64(record + 48, true));
-    }
-  }
-  return { count, offset };
-}
-
-function zipEntryName(bytes, flags) {
-  if (flags & 0x800) return new TextDecoder('utf-8').decode(bytes);
-  let name = '';
-  for (const b of bytes) name += String.fromCharCode(b);
-  return name;
-}
-
-// The ZIP64 extra field holds the real size when the classic field is saturated.
-function zipExtraSize(view, start, length) {
-  for (let at = start; at + 4 <= start + length;) {
-    const id = view.getUint16(at, true);
-    const size = view.getUint16(at + 2, true);
-    if (id === 0x0001 && size >= 8) return Number(view.getBigUint64(at + 4, true));
-    at += 4 + size;
-  }
-  return Infinity;
-}
-
-// Entry name -> uncompressed size as the central directory declares it (a later duplicate
-// wins, as it does when the archive is opened). An unreadable directory gives an empty map;
-// opening the archive then reports the fault in its own words.
-function zipDeclaredSizes(buffer) {
-  const sizes = new Map();
-  const view = new DataView(buffer);
-  const eocd = zipEndOfDirectory(view);
-  if (eocd < 0) return sizes;
-  const { count, offset } = zipDirectoryPlace(view, eocd);
-  let at = offset;
-  for (let i = 0; i < count && at + 46 <= view.byteLength; i++) {
-    if (view.getUint32(at, true) !== 0x02014b50) break;
-    const flags = view.getUint16(at + 8, true);
-    const nameLength = view.getUint16(at + 28, true);
-    const extraLength = view.getUint16(at + 30, true);
-    const commentLength = view.getUint16(at + 32, true);
-    if (at + 46 + nameLength + extraLength > view.byteLength) break;
-    let size = view.getUint32(at + 24, true);
-    if (size === 0xffffffff) size = zipExtraSize(view, at + 46 + nameLength, extraLength);
-    sizes.set(zipEntryName(new Uint8Array(buffer, at + 46, nameLength), flags), size);
-    at += 46 + nameLength + extraLength + commentLength;
-  }
-  return sizes;
+  return s.includes(UNAVAILABLE_STATUS) || IMPORT_STATUS_OFF.includes(s) ? UNAVAILABLE_STATUS : AVAILABLE_STATUS;
 }
 
 // ---- Reading parts ------------------------------------------------------------------------
@@ -338,7 +264,7 @@ function importFindHeaderRow(rows) {
   const limit = Math.min(IMPORT_HEADER_SEARCH_ROWS, rows.length);
   for (let i = 0; i < limit; i++) {
     const text = normHeader(importRowText(rows[i]));
-    const withoutStatus = text.split(IMPORT_UNAVAILABLE).join(' ');
+    const withoutStatus = text.split(UNAVAILABLE_STATUS).join(' ');
     if (withoutStatus.includes(IMPORT_HEADER_NEEDS) && IMPORT_HEADER_ANY.some((w) => text.includes(w))) return i;
   }
   return -1;
@@ -426,7 +352,7 @@ function importFindRecord(indexes, sku, name) {
   return pos;
 }
 
-function importHasText(v) { return v !== undefined && v !== null && String(v) !== ''; }
+function importHasText(v) { return textOf(v) !== ''; }
 
 function importWritePrice(record, key, cells, col) {
   if (col < 0) return;
@@ -447,8 +373,8 @@ function importWriteFields(record, isNew, cells, map, name, sku, link) {
   importWritePrice(record, 'discountPrice', cells, map.discountPrice);
   if (link !== '') record.url = link;
   if (map.status >= 0) record.status = importStatusFromCells(cells[map.status], cells[1]);
-  else if (!importHasText(record.status)) record.status = IMPORT_AVAILABLE;
-  record.stock = record.status === IMPORT_AVAILABLE ? 1 : 0;
+  else if (!importHasText(record.status)) record.status = AVAILABLE_STATUS;
+  record.stock = record.status === AVAILABLE_STATUS ? 1 : 0;
 }
 
 // What an import changed in `products`: the records it appended and a copy of each record
@@ -537,7 +463,7 @@ async function importReadWorkbook(file) {
 // undone that way. `job` is the long work it runs as: its box is taken away before every alert.
 async function importExcelReader(event, job) {
   const input = event && event.target;
-  const file = input && input.files && input.files[0];
+  const file = chosenFile(input);
   if (!file) return false;
   try {
     let counts = null;

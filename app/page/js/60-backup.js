@@ -5,9 +5,6 @@
 const BACKUP_APP_NAME = 'zezizuda-inventory';
 const BACKUP_FORMAT_VERSION = '0.2.1';
 const PACKAGE_FORMAT_VERSION = '1.0.5';
-const BACKUP_EMPTY_FLAG_KEY = 'zezizuda_intentionally_empty';
-const BACKUP_SETTINGS_KEY = 'zezizuda_settings_v1';
-const BACKUP_NOTE_KEY = 'zezizuda_ad_text';
 const BACKUP_GUIDE_ENTRY = "راهنما.txt";
 const BACKUP_PAGE_GUIDE = [
   "مدیریت لیست قیمت زلوشاپ - نسخه 1.0.5",
@@ -21,11 +18,6 @@ const BACKUP_PACKAGE_GUIDE = "فایل catalog را با Chrome یا Edge باز
 
 function utcDateOf(isoStamp) {
   return isoStamp.slice(0, 10);
-}
-
-function closingNoteText() {
-  const box = document.getElementById('adText');
-  return box ? box.value : '';
 }
 
 function jsonText(value) {
@@ -197,7 +189,7 @@ async function restoreFromFile(file, job) {
 // records, the page shows them.
 async function importBackup(event) {
   const picker = event.target;
-  const file = picker.files && picker.files[0];
+  const file = chosenFile(picker);
   if (!file) return;
   const job = beginLongWork();
   try {
@@ -210,7 +202,7 @@ async function importBackup(event) {
       alert("خطا در بازیابی: " + messageOf(err));
     }
     if (!restored) return;
-    localStorage.removeItem(BACKUP_EMPTY_FLAG_KEY);
+    localStorage.removeItem(EMPTY_STORE_FLAG);
     redrawList();
     hideProgress(job);
     alert("بازیابی با موفقیت انجام شد.");
@@ -327,7 +319,7 @@ async function exportAllPackage() {
       const catalog = catalogHtmlInSteps({ interactive: true, items: moment.shown }, (done) => report(done * PACKAGE_TEXT_SHARE / 2));
       const backup = catalog.then(() => packageBackupParts(moment, (done) => report((1 + done) * PACKAGE_TEXT_SHARE / 2)));
       const entries = [
-        ['catalog-' + moment.listNumber + '.html', catalog],
+        [catalogFileName(moment.listNumber), catalog],
         ['backup.json', backup],
         [BACKUP_GUIDE_ENTRY, [BACKUP_PACKAGE_GUIDE]],
       ];
@@ -342,12 +334,12 @@ async function exportAllPackage() {
 // ---- reset ----
 
 function resetSettingsAndNote() {
-  localStorage.setItem(BACKUP_EMPTY_FLAG_KEY, '1');
-  localStorage.removeItem(BACKUP_SETTINGS_KEY);
-  localStorage.removeItem(BACKUP_NOTE_KEY);
+  localStorage.setItem(EMPTY_STORE_FLAG, '1');
+  localStorage.removeItem(SETTINGS_KEY);
+  localStorage.removeItem(AD_TEXT_KEY);
   appSettings = { ...DEFAULT_SETTINGS };
   saveSettingsLocal();
-  const box = document.getElementById('adText');
+  const box = byId('adText');
   if (box) box.value = '';
 }
 

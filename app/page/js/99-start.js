@@ -37,7 +37,7 @@ function fileChoiceBindings() {
 const LIST_CHOICES = [['q', 'input'], ['cat', 'change'], ['st', 'change'], ['sortBy', 'change']];
 
 function controlById(id) {
-  const element = document.getElementById(id);
+  const element = byId(id);
   if (!element) throw new Error('The page has no control #' + id);
   return element;
 }
