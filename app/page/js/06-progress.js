@@ -29,7 +29,7 @@ function longWorkRunning() {
 // Claims the page for one long work and disables its start controls; null while another runs.
 function beginLongWork() {
   if (currentLongWork) return null;
-  currentLongWork = { text: '', fraction: null, shown: false, timer: 0 };
+  currentLongWork = { text: '', fraction: null, shown: false, timer: 0, armedAt: null };
   setLongWorkControlsDisabled(true);
   return currentLongWork;
 }
@@ -40,17 +40,24 @@ function showProgressLater(job, text) {
   hideProgress(job);
   job.text = text;
   job.fraction = null;
-  job.timer = setTimeout(() => {
-    job.shown = true;
-    drawProgress(job);
-  }, PROGRESS_DELAY_MS);
+  job.armedAt = performance.now();
+  job.timer = setTimeout(() => showProgressNow(job), PROGRESS_DELAY_MS);
+}
+
+function showProgressNow(job) {
+  clearTimeout(job.timer);
+  job.shown = true;
+  drawProgress(job);
 }
 
 // fraction: the share of the work done, 0 to 1. The shown share never goes back.
 function reportProgress(job, fraction) {
   const share = Math.min(1, Math.max(0, Number(fraction) || 0));
   job.fraction = job.fraction === null ? share : Math.max(job.fraction, share);
-  if (job.shown) drawProgress(job);
+  // A busy page may run the work's next slice before the delay's timer: the first report after the
+  // delay shows the box as well.
+  if (!job.shown && job.armedAt !== null && performance.now() - job.armedAt >= PROGRESS_DELAY_MS) showProgressNow(job);
+  else if (job.shown) drawProgress(job);
 }
 
 function drawProgress(job) {
@@ -75,6 +82,7 @@ function drawProgress(job) {
 function hideProgress(job) {
   clearTimeout(job.timer);
   job.shown = false;
+  job.armedAt = null;
   const box = progressElement('Box');
   box.classList.remove('show');
   box.setAttribute('aria-hidden', 'true');
