@@ -101,7 +101,7 @@ function assertGrowingProgress(seen, text) {
 // A page of many elements (a long table drawn, say), so that saving the live page takes a while.
 function growPage(page) {
   return page.evaluate(() => {
-    document.body.insertAdjacentHTML('beforeend', '<div hidden>' + '<span class="filler">x</span>'.repeat(100000) + '</div>');
+    document.body.insertAdjacentHTML('beforeend', '<div hidden>' + '<span class="filler">x</span>'.repeat(300000) + '</div>');
   });
 }
 
