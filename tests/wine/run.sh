@@ -166,6 +166,19 @@ check_uninstalled() {
   check "$label: no copy is left running" [ -z "$(host_pids)" ]
 }
 
+# check_installed LABEL FOLDER EXPECTED_SCRIPT HOLDS FOLDER_WIN EXE_WIN SCRIPT_WIN: the setup put the
+# host and a byte-exact uninstaller script (EXPECTED_SCRIPT, a file) in FOLDER, registered the entry
+# (checked by the command HOLDS), ran the two PowerShell commands with these paths, and started the host.
+check_installed() {
+  local label=$1 folder=$2 script=$3 holds=$4 folder_win=$5 exe_win=$6 script_win=$7
+  check "$label: installed executable is the host, byte for byte" cmp -s "$folder/Lumo Price Manager.exe" "$HOST"
+  check "$label: uninstaller script is byte-exact" cmp -s "$folder/Uninstall Lumo Price Manager.cmd" "$script"
+  check "$label: uninstall entry holds the six values" "$holds" "$folder_win" "$exe_win" "$script_win"
+  check "$label: powershell got the shortcut command" powershell_call 1 "$(expected_shortcut_command "$exe_win" "$folder_win")"
+  check "$label: powershell got the success command" powershell_call 2 "$(expected_success_command "$folder_win")"
+  check "$label: installed host serves the page" installed_host_answers
+}
+
 run_uninstaller() {  # run_uninstaller UNIX_FOLDER: as Windows runs it, from its own folder
   (cd "$1" && wine_run cmd /c "Uninstall Lumo Price Manager.cmd" >"$T/uninstall.log" 2>&1)
 }
@@ -203,14 +216,9 @@ MENU_LNK="$USERS/$WUSER/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Lu
 check "port 41739 is closed before the first setup" port_closed
 run_setup; status=$?
 check "setup ends with status 0" [ "$status" -eq 0 ]
-check "installed executable is the host, byte for byte" cmp -s "$FOLDER/Lumo Price Manager.exe" "$HOST"
-check "uninstaller script is byte-exact" cmp -s "$FOLDER/Uninstall Lumo Price Manager.cmd" \
-  <(expected_script "$DESKTOP_WIN" "$MENU_WIN" "$FOLDER_WIN")
-check "uninstall entry holds the six values" registry_holds "$FOLDER_WIN" "$EXE_WIN" "$SCRIPT_WIN"
-check "powershell got the shortcut command" powershell_call 1 "$(expected_shortcut_command "$EXE_WIN" "$FOLDER_WIN")"
-check "powershell got the success command" powershell_call 2 "$(expected_success_command "$FOLDER_WIN")"
+check_installed "install" "$FOLDER" <(expected_script "$DESKTOP_WIN" "$MENU_WIN" "$FOLDER_WIN") \
+  registry_holds "$FOLDER_WIN" "$EXE_WIN" "$SCRIPT_WIN"
 check "powershell ran twice only" [ ! -e "$T/rec/call-3" ]
-check "installed host serves the page" installed_host_answers
 check "installed host opened the browser" browser_opened
 
 # --- install again over the running copy ----------------------------------------------------
@@ -265,17 +273,13 @@ place_files "$USERS/O'Neil/keep" "$ODD/Programs/keep"
 check "odd path: port 41739 is closed before the setup" port_closed
 run_setup "USERPROFILE=$ODD_PROFILE_WIN" "LOCALAPPDATA=" "APPDATA=$ODD_PROFILE_WIN\\Roaming"; status=$?
 check "odd path: setup ends with status 0" [ "$status" -eq 0 ]
-check "odd path: executable installed" cmp -s "$ODD_FOLDER/Lumo Price Manager.exe" "$HOST"
-check "odd path: script escapes the paths" cmp -s "$ODD_FOLDER/Uninstall Lumo Price Manager.cmd" \
+# The script must escape the paths; the PowerShell commands must double the quote.
+check_installed "odd path" "$ODD_FOLDER" \
   <(expected_script \
     "C:\\users\\O'Neil & Co 50%% (x) ^ !\\Desktop\\Lumo Price Manager.lnk" \
     "C:\\users\\O'Neil & Co 50%% (x) ^ !\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Lumo Price Manager.lnk" \
-    "C:\\users\\O'Neil ^^^& Co 50^^^%% (x) ^^^^ !\\Programs\\Lumo Price Manager")
-check "odd path: uninstall entry" registry_holds "$ODD_FOLDER_WIN" "$ODD_EXE_WIN" "$ODD_SCRIPT_WIN"
-check "odd path: shortcut command doubles the quote" \
-  powershell_call 1 "$(expected_shortcut_command "$ODD_EXE_WIN" "$ODD_FOLDER_WIN")"
-check "odd path: success command doubles the quote" powershell_call 2 "$(expected_success_command "$ODD_FOLDER_WIN")"
-check "odd path: host serves the page" installed_host_answers
+    "C:\\users\\O'Neil ^^^& Co 50^^^%% (x) ^^^^ !\\Programs\\Lumo Price Manager") \
+  registry_holds "$ODD_FOLDER_WIN" "$ODD_EXE_WIN" "$ODD_SCRIPT_WIN"
 
 place_files "$ODD_DESKTOP_LNK" "$ODD_MENU_LNK" "$ODD/Desktop/other.lnk"
 run_uninstaller "$ODD_FOLDER"
@@ -341,13 +345,8 @@ persian_profile() {
   WINE_LOCALE=fa_IR.UTF-8 run_setup "USERPROFILE=$FA_PROFILE_WIN" "LOCALAPPDATA=$FA_PROFILE_WIN\\AppData\\Local" \
     "APPDATA=$FA_PROFILE_WIN\\AppData\\Roaming"; status=$?
   check "Persian profile: setup ends with status 0" [ "$status" -eq 0 ]
-  check "Persian profile: executable installed" cmp -s "$FA_FOLDER/Lumo Price Manager.exe" "$HOST"
-  check "Persian profile: script is byte-exact UTF-8" cmp -s "$FA_FOLDER/Uninstall Lumo Price Manager.cmd" \
-    <(expected_script "$FA_DESKTOP_WIN" "$FA_MENU_WIN" "$FA_FOLDER_WIN")
-  check "Persian profile: uninstall entry" fa_registry_holds "$FA_FOLDER_WIN" "$FA_EXE_WIN" "$FA_SCRIPT_WIN"
-  check "Persian profile: shortcut command" powershell_call 1 "$(expected_shortcut_command "$FA_EXE_WIN" "$FA_FOLDER_WIN")"
-  check "Persian profile: success command" powershell_call 2 "$(expected_success_command "$FA_FOLDER_WIN")"
-  check "Persian profile: host serves the page" installed_host_answers
+  check_installed "Persian profile" "$FA_FOLDER" <(expected_script "$FA_DESKTOP_WIN" "$FA_MENU_WIN" "$FA_FOLDER_WIN") \
+    fa_registry_holds "$FA_FOLDER_WIN" "$FA_EXE_WIN" "$FA_SCRIPT_WIN"
 
   place_files "$FA_DESKTOP_LNK" "$FA_MENU_LNK" "$FA/Desktop/other.lnk"
   WINE_LOCALE=fa_IR.UTF-8 run_uninstaller "$FA_FOLDER"
