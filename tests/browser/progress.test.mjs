@@ -270,6 +270,15 @@ describe('a slow import of a large workbook', () => {
       await page.evaluate(() => { products = products.slice(0, 5); filtered = products; });
       await watchProgressBox(page);
       await page.evaluate(() => {
+        const parse = DOMParser.prototype.parseFromString;
+        let longest = 0;
+        DOMParser.prototype.parseFromString = function (text, type) {
+          if (text.length > longest) {
+            longest = text.length;
+            window.largestParse = { boxShown: document.getElementById('progressBox').classList.contains('show') };
+          }
+          return parse.call(this, text, type);
+        };
         window.alertsSeen = [];
         window.alert = (message) => {
           window.alertsSeen.push({ message: message.split('\n')[0], boxShown: document.getElementById('progressBox').classList.contains('show') });
@@ -285,6 +294,8 @@ describe('a slow import of a large workbook', () => {
       await page.setInputFiles('#excelInput', workbook);
       await page.waitForFunction(() => window.alertsSeen.length === 2, null, { timeout: 120000 });
       assertGrowingProgress(await progressSeen(page), 'در حال ورود اطلاعات از Excel...');
+      // Parsing the large sheet holds the page for seconds: the box is already up when it starts.
+      assert.deepEqual(await page.evaluate(() => window.largestParse), { boxShown: true });
       assert.deepEqual(await page.evaluate(async () => window.alertsSeen), [
         { message: 'ورود اطلاعات انجام شد.', boxShown: false },
         { message: 'گزارش تغییرات Excel', boxShown: false },

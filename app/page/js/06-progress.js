@@ -50,6 +50,13 @@ function showProgressNow(job) {
   drawProgress(job);
 }
 
+// Before a step that keeps the page to itself for a long while (the browser's XML parser, say): the
+// box is shown at once and painted before the step starts, so the user sees what the page is busy with.
+async function showProgressBeforeLongStep(job) {
+  showProgressNow(job);
+  await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
 // fraction: the share of the work done, 0 to 1. The shown share never goes back.
 function reportProgress(job, fraction) {
   const share = Math.min(1, Math.max(0, Number(fraction) || 0));

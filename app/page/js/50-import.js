@@ -5,6 +5,9 @@ const IMPORT_ERROR_PREFIX = "خطا در ورود فایل Excel: ";
 const IMPORT_PROGRESS_TEXT = 'در حال ورود اطلاعات از Excel...';
 // The rows' merge is shown as this share of the reader's work; saving them is the rest.
 const IMPORT_MERGE_SHARE = 0.9;
+// From this file size on, parsing the sheet holds the page for a second or more (about 0.5 s per MB of
+// sheet XML): the progress box is shown before the workbook is read.
+const IMPORT_LARGE_FILE_BYTES = 1048576;
 const IMPORT_NO_SHEET = "شیت اکسل پیدا نشد.";
 const IMPORT_NO_DATA = "فایل اکسل داده قابل ورود ندارد.";
 const IMPORT_NO_LAYOUT = "ساختار ستونها شناسایی نشد. فایل باید دارای ستون نام کالا باشد یا با ساختار فایل اصلی زلوشاپ مطابقت داشته باشد.";
@@ -469,6 +472,7 @@ async function importExcelReader(event, job) {
     let counts = null;
     let journal = null;
     try {
+      if (file.size >= IMPORT_LARGE_FILE_BYTES) await showProgressBeforeLongStep(job);
       const { grid, layout, links } = await importReadWorkbook(file);
       journal = importNewJournal();
       counts = await importMergeRowsInSteps(grid, layout, links, journal, (done) => reportProgress(job, done * IMPORT_MERGE_SHARE));
