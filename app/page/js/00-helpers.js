@@ -62,6 +62,22 @@ function groupByCategory(records) {
   return groups;
 }
 
+// Text as a search or a match compares it, so that what a Persian keyboard or a supplier's sheet
+// gives finds what is stored: lower case; Arabic yeh, alef maksura, kaf and teh marbuta as their
+// Persian letters; Persian and Arabic-Indic digits as 0-9; a zero-width non-joiner as a blank;
+// diacritics and the elongation mark dropped. Only for comparing: nothing shown or stored is folded.
+// Self-contained (no outer names): the catalogue document carries its source into its own script.
+function foldForSearch(value) {
+  return String(value)
+    .toLowerCase()
+    .replace(/[\u0640\u064B-\u065F\u0670]/g, '')
+    .replace(/[\u064A\u0649]/g, '\u06CC')
+    .replace(/\u0643/g, '\u06A9')
+    .replace(/\u0629/g, '\u0647')
+    .replace(/\u200C/g, ' ')
+    .replace(/[\u06F0-\u06F9\u0660-\u0669]/g, (digit) => String(digit.charCodeAt(0) & 15));
+}
+
 // The lower-case text a search looks in: name, sku, category and description.
 function productSearchText(record) {
   return [record.name, record.sku, record.category, record.description].map(textOf).join(' ').toLowerCase();
