@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { useHostAndBrowser, newContext, openApp, waitUntilLoaded, readStoredProducts, ROOT } from './harness.mjs';
+import { useHostAndBrowser, withFreshApp, waitUntilLoaded, readStoredProducts, ROOT } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -47,20 +47,18 @@ test('a record without an honest shape refuses the whole file, by position, befo
     ['null in place of a record', '{"products":[null]}', notRecord(1)],
     ['a list in place of a record', '[[{"name":"a"}]]', notRecord(1)],
   ];
-  const context = await newContext(env.browser);
-  const page = await openApp(context);
-  for (const [name, file, why] of cases) {
-    assert.deepEqual(await chooseBackupFile(page, file), [failed(why)], name);
-    assert.equal(await page.evaluate(() => products.length), 448, name);
-    assert.equal(await shownRows(page), 448, name);
-  }
-  assert.deepEqual(await readStoredProducts(page), SEED);
-  assert.deepEqual(page.errors.map(String), []);
-  await page.reload();
-  await waitUntilLoaded(page);
-  assert.equal(await shownRows(page), 448);
-  assert.deepEqual(page.dialogs.slice(cases.length), [], 'the next start shows no alert');
-  await context.close();
+  await withFreshApp(env.browser, async (page) => {
+    for (const [name, file, why] of cases) {
+      assert.deepEqual(await chooseBackupFile(page, file), [failed(why)], name);
+      assert.equal(await page.evaluate(() => products.length), 448, name);
+      assert.equal(await shownRows(page), 448, name);
+    }
+    assert.deepEqual(await readStoredProducts(page), SEED);
+    await page.reload();
+    await waitUntilLoaded(page);
+    assert.equal(await shownRows(page), 448);
+    assert.deepEqual(page.dialogs.slice(cases.length), [], 'the next start shows no alert');
+  });
 });
 
 test('values with an honest reading are brought to shape; absent fields stay absent', async () => {
@@ -74,14 +72,12 @@ test('values with an honest reading are brought to shape; absent fields stay abs
       purchasePrice: 0, wholesalePrice: 2000, consumerPrice: 12, stock: 1, status: 'موجود', extra: { kept: [1] } },
     { id: 2, name: 'B' },
   ];
-  const context = await newContext(env.browser);
-  const page = await openApp(context);
-  assert.deepEqual(await chooseBackupFile(page, file), [askAbout(2), done]);
-  assert.deepEqual(await page.evaluate(() => products), expected);
-  assert.deepEqual(await readStoredProducts(page), expected);
-  assert.equal(await shownRows(page), 2);
-  assert.deepEqual(page.errors.map(String), []);
-  await context.close();
+  await withFreshApp(env.browser, async (page) => {
+    assert.deepEqual(await chooseBackupFile(page, file), [askAbout(2), done]);
+    assert.deepEqual(await page.evaluate(() => products), expected);
+    assert.deepEqual(await readStoredProducts(page), expected);
+    assert.equal(await shownRows(page), 2);
+  });
 });
 
 test('ids the store cannot keep apart are renumbered; new products never overwrite one', async (t) => {
@@ -104,9 +100,7 @@ test('ids the store cannot keep apart are renumbered; new products never overwri
     },
   ];
   for (const c of cases) {
-    await t.test(c.name, async () => {
-      const context = await newContext(env.browser);
-      const page = await openApp(context);
+    await t.test(c.name, () => withFreshApp(env.browser, async (page) => {
       assert.deepEqual(await chooseBackupFile(page, c.file), [askAbout(c.restored.length), done]);
       assert.deepEqual(await page.evaluate(() => products.map((p) => p.id)), c.restored);
       await addProduct(page, 'new one');
@@ -117,8 +111,6 @@ test('ids the store cannot keep apart are renumbered; new products never overwri
       assert.deepEqual(await page.evaluate(() => products.map((p) => p.id)), c.afterAdding);
       const names = await page.evaluate(() => products.map((p) => p.name));
       assert.deepEqual(names.filter((n) => n.startsWith('new ')).sort(), ['new one', 'new two']);
-      assert.deepEqual(page.errors.map(String), []);
-      await context.close();
-    });
+    }));
   }
 });
