@@ -16,10 +16,13 @@ const LONG_WORK_FILE_INPUTS = ['backupInput', 'excelInput'];
 // slices of work, the box showing after about ten of them.
 const LIST_SIZE = 1000;
 
-async function withApp(run) {
+// With `pausedClock`, the page's time moves only when the test runs it on (page.clock.runFor).
+async function withApp(run, { pausedClock = false } = {}) {
   const context = await newContext(env.browser);
   try {
+    if (pausedClock) await context.clock.install();
     const page = await openApp(context);
+    if (pausedClock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     await run(page, context);
     assert.deepEqual(page.errors.map(String), [], 'script errors on the page');
   } finally {
@@ -214,14 +217,20 @@ describe('slow outputs of a large list', () => {
 });
 
 describe('the progress box itself', () => {
-  test('quick work shows no box; the box is gone and the controls free again after work that fails', async () => {
+  test('work that ends before the delay shows no box, not even once the delay is over', async () => {
     await withApp(async (page) => {
       await watchProgressBox(page);
-      await defineUntilBoxShown(page);
       await page.evaluate(() => { filtered = products.slice(0, 3); });
       await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'کاتالوگ HTML', exact: true }).click()]);
+      await page.clock.runFor(await page.evaluate(() => 2 * PROGRESS_DELAY_MS));
       assert.deepEqual((await progressSeen(page)).filter((s) => s.shown), [], 'a quick catalogue never shows the box');
+      assert.deepEqual(await disabledControls(page), NONE_DISABLED);
+    }, { pausedClock: true });
+  });
 
+  test('the box is gone and the controls free again after work that fails', async () => {
+    await withApp(async (page) => {
+      await defineUntilBoxShown(page);
       // Work that reports shares out of order and then fails.
       const outcome = await page.evaluate(async () => {
         let fail;
