@@ -172,7 +172,7 @@ async function assertPackageWhole(download) {
 
 describe('slow outputs of a large list', () => {
   // Each output: its caption, its operation, its box text, how its result comes, and for some what
-  // more it needs to be slow and what its result must show.
+  // more it needs to take many slices and what its result must show.
   const cases = [
     ['کاتالوگ HTML', 'exportInteractiveHtml', 'در حال ساخت کاتالوگ HTML...', 'download'],
     ['خروجی Excel', 'exportXlsx', 'در حال ساخت فایل Excel...', 'download'],
@@ -200,7 +200,7 @@ describe('slow outputs of a large list', () => {
         const output = await finished;
         // The print window opens at the click, before the work: wait until the work has ended.
         await page.waitForFunction((c) => ![...document.querySelectorAll('button')].find((b) => b.textContent === c).disabled, caption, { timeout: 120000 });
-        // The box could only appear because the page got turns while the work ran.
+        // Seen between the slices of the work: its text, and a share that grew.
         assertGrowingProgress(await progressSeen(page), text);
         // The second start made while the box showed has ended too, having handed out nothing.
         assert.deepEqual(await page.evaluate(async () => {
