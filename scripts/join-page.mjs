@@ -37,7 +37,13 @@ function pageScripts() {
 // Two definitions of one name would leave the page with only one of them (or none, for let and
 // const): the join refuses them. The seed's INITIAL shares the scope.
 function refuseTwins(seed, scripts) {
-  const twins = twinDefinitions([['seed.json', seed], ...scripts]);
+  let twins;
+  try {
+    twins = twinDefinitions([['seed.json', seed], ...scripts]);
+  } catch (err) {
+    console.error('join-page: ' + err.message);
+    process.exit(1);
+  }
   if (!twins.length) return;
   for (const twin of twins) console.error('join-page: ' + twinMessage(twin));
   process.exit(1);

@@ -81,6 +81,6 @@ describe('join-page.mjs and twin definitions', () => {
     writeFileSync(join(dir, 'js', '70-broken.js'), 'function (');
     const run = runJoin(dir, join(work, 'broken.html'));
     assert.equal(run.status, 1);
-    assert.match(run.stderr, /70-broken\.js: Unexpected token \(1:9\)/);
+    assert.equal(run.stderr, 'join-page: 70-broken.js: Unexpected token (1:9)\n');
   });
 });
