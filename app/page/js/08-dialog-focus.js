@@ -45,8 +45,9 @@ function fieldMeanings(dialog) {
 // True when a field of the shown dialog differs from its value at opening.
 function dialogChanged(id) {
   if (!heldDialog || heldDialog.dialog !== byId(id)) return false;
+  const { values } = heldDialog;
   const now = fieldMeanings(heldDialog.dialog);
-  return now.some((value, i) => value !== heldDialog.values[i]);
+  return now.length !== values.length || now.some((value, i) => value !== values[i]);
 }
 
 // A backdrop click: hides at once when nothing was changed, else only when the user agrees.
