@@ -204,6 +204,8 @@ test('storage refusing a write: the settings dialog stays open with an alert; th
     assert.equal(await stored(page), JSON.stringify(DEFAULTS));
     assert.deepEqual(await page.evaluate(() => appSettings), DEFAULTS, 'memory holds what is stored, not the refused values');
 
+    // The workspace behind a shown dialog takes no input: the note is typed after cancelling.
+    await page.click('#cancelSettingsButton');
     await page.locator('#adText').pressSequentially('abc');
     assert.deepEqual(page.dialogs.map((d) => d.message).slice(1), ['خطا در ذخیره متن انتهای لیست: storage is full']);
     assert.equal(await page.inputValue('#adText'), 'abc');

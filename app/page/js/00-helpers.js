@@ -110,12 +110,18 @@ function byId(id) {
   return document.getElementById(id);
 }
 
-function showDialog(id) {
-  byId(id).classList.add(DIALOG_SHOWN_CLASS);
+// A shown dialog holds the focus until it is hidden (08-dialog-focus.js); `focusId` names the field
+// the focus starts in, by default the dialog's first.
+function showDialog(id, focusId) {
+  const dialog = byId(id);
+  dialog.classList.add(DIALOG_SHOWN_CLASS);
+  holdFocusIn(dialog, focusId);
 }
 
 function hideDialog(id) {
-  byId(id).classList.remove(DIALOG_SHOWN_CLASS);
+  const dialog = byId(id);
+  dialog.classList.remove(DIALOG_SHOWN_CLASS);
+  releaseFocusFrom(dialog);
 }
 
 // The first file chosen in a file input, or null.

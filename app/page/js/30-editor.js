@@ -89,8 +89,7 @@ function openProductModal() {
   showPicturePreview('ePreview', '');
   const cat = byId('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
-  showDialog('modal');
-  byId('eName').focus();
+  showDialog('modal', 'eName');
 }
 
 function edit(id) {
@@ -104,7 +103,7 @@ function edit(id) {
   byId('eStatus').value = rec.status || AVAILABLE_STATUS;
   for (const [fieldId, key] of EDITOR_PRICE_FIELDS) byId(fieldId).value = textOf(rec[key] ?? 0);
   showPicturePreview('ePreview', rec.imageData || '');
-  showDialog('modal');
+  showDialog('modal', 'eName');
   for (const [fieldId] of EDITOR_PRICE_FIELDS) {
     const input = byId(fieldId);
     input.value = lumoPriceFormat(input.value);

@@ -13,7 +13,7 @@ function closeCategoryModal() {
 
 function categoryRowMarkup(name, index) {
   return '<div class="category-item">'
-    + '<input type="text" id="catname-' + index + '" value="' + esc(name) + '">'
+    + '<input type="text" id="catname-' + index + '" aria-label="نام دستهبندی" value="' + esc(name) + '">'
     + '<button type="button" data-action="rename">تغییر نام</button>'
     + '<button type="button" class="danger" data-action="delete">حذف</button>'
     + '</div>';
