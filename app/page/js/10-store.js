@@ -347,11 +347,26 @@ function storeMatchesState(current) {
 
 // ---- whole-list writes ---------------------------------------------------------
 
+// The store keys records by id: of two records with one id only one could be kept, and the
+// other would be lost without a word. Such a list is refused whole.
+function repeatedIdMessage(id) { return 'دو کالا با شناسه ' + String(id) + ' در فهرست است؛ چیزی ذخیره نشد.'; }
+
+function firstRepeatedId(list) {
+  const seen = new Set();
+  for (const record of list) {
+    if (seen.has(record.id)) return { id: record.id };
+    seen.add(record.id);
+  }
+  return null;
+}
+
 // Replaces the store's content with `list`. When the store no longer holds what
 // this copy last knew, another copy has written meanwhile: a first fill then
 // keeps the store as it is, any other write merges (see `mergePlan`). Fulfils with
-// the records the store holds afterwards.
+// the records the store holds afterwards; rejects, writing nothing, when two records share an id.
 function writeWholeList(list, firstFill) {
+  const repeated = firstRepeatedId(list);
+  if (repeated) return Promise.reject(new Error(repeatedIdMessage(repeated.id)));
   let plan = null;
   return inTransaction('readwrite', (store, fail) => {
     const request = store.getAll();
@@ -384,17 +399,8 @@ function writeWholeList(list, firstFill) {
   });
 }
 
-function lastOfEachId(list) {
-  const byId = new Map();
-  for (const record of list) {
-    byId.delete(record.id);
-    byId.set(record.id, record);
-  }
-  return byId;
-}
-
 function replacePlan(list) {
-  const final = [...lastOfEachId(list).values()].map(snapshotOf);
+  const final = list.map(snapshotOf);
   return { kind: 'replaced', puts: list, deletes: [], final, renumbered: [], bases: new Map() };
 }
 
@@ -408,7 +414,7 @@ function replacePlan(list) {
 function mergePlan(list, current) {
   const stored = new Map(current.map((record) => [record.id, record]));
   const final = new Map(stored);
-  const mine = lastOfEachId(list);
+  const mine = new Map(list.map((record) => [record.id, record]));
   const plan = { kind: 'merged', puts: [], deletes: [], renumbered: [], bases: new Map() };
   const freeId = freeIds([...stored.keys(), ...mine.keys(), ...products.map((p) => p.id)]);
 
