@@ -212,16 +212,33 @@ async function updateProduct(record, fields) {
   }
 }
 
-// Writes each [record, fields] pair into its record, then stores the whole list in one write.
-async function updateProducts(changes) {
-  const befores = changes.map(([record, fields]) => ownValues(record, Object.keys(fields)));
-  for (const [record, fields] of changes) Object.assign(record, fields);
+// Writes each [record, fields] pair into its record (a record no longer in the list is left
+// out), appends the `added` records, each with the id the id rule gives at this moment, then
+// stores the whole list in one write.
+async function updateProducts(changes, added = []) {
+  const listed = new Set(products);
+  const kept = changes.filter(([record]) => listed.has(record));
+  const befores = kept.map(([record, fields]) => ownValues(record, Object.keys(fields)));
+  for (const [record, fields] of kept) Object.assign(record, fields);
+  const freeId = freeIds(products.map((p) => p.id));
+  for (const record of added) {
+    record.id = freeId();
+    products.push(record);
+  }
   try {
     await saveAll(products);
   } catch (err) {
-    changes.forEach(([record, fields], i) => putBackValues(record, befores[i], fields));
+    kept.forEach(([record, fields], i) => putBackValues(record, befores[i], fields));
+    if (added.length) removeFromList(new Set(added));
     throw err;
   }
+}
+
+// Takes the given records out of `products`, in place, keeping the others' order.
+function removeFromList(records) {
+  let kept = 0;
+  for (const record of products) if (!records.has(record)) products[kept++] = record;
+  products.length = kept;
 }
 
 // Takes a record out of the list and deletes it from the store.
