@@ -184,7 +184,7 @@ const byName = (list, name) => list.find((p) => p.name === name);
 
 // ---- Tests --------------------------------------------------------------------------------
 
-test('normHeader, pickCol and excelSerialToText', async () => {
+test('normHeader, pickCol and importCellText', async () => {
   const { context, page } = await freshApp();
   const got = await page.evaluate(() => ({
     norm: [undefined, null, '', '  A\u200CB  ', 'X\u200FY\uFEFFZ', 'a \t\n b', 'SKU'].map(normHeader),
@@ -196,7 +196,7 @@ test('normHeader, pickCol and excelSerialToText', async () => {
       [['a', 'b'], ['نام']],
       [[, , 'Product SKU'], ['sku']],
     ].map(([headers, variants]) => pickCol(headers, variants)),
-    text: [undefined, null, '  7.25 ', 45352, ''].map(excelSerialToText),
+    text: [undefined, null, '  7.25 ', 45352, ''].map(importCellText),
   }));
   assert.deepEqual(got.norm, ['', '', '', 'a b', 'x y z', 'a b', 'sku']);
   assert.deepEqual(got.pick, [1, 0, 1, 1, -1, 2]);

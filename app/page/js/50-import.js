@@ -66,7 +66,8 @@ function pickCol(headers, variants) {
   return -1;
 }
 
-function excelSerialToText(v) {
+// A cell's text, trimmed; nothing is converted: dates and numbers arrive as the file stores them.
+function importCellText(v) {
   return textOf(v).trim();
 }
 
@@ -89,7 +90,7 @@ function importPriceFromCell(raw) {
 function importStatusFromCells(statusRaw, columnB) {
   let s = normHeader(statusRaw);
   if (s === '' || s.startsWith('=')) {
-    const code = Number(excelSerialToText(columnB));
+    const code = Number(importCellText(columnB));
     if (code === 2) s = UNAVAILABLE_STATUS;
     else if (code === 1) s = AVAILABLE_STATUS;
   }
@@ -303,7 +304,7 @@ function importIsOwnExport(header) {
 function importHasShopLayout(rows) {
   const limit = Math.min(IMPORT_SHOP_LAYOUT_ROWS, rows.length);
   for (let i = 0; i < limit; i++) {
-    if ([3, 4, 5].every((col) => excelSerialToText(rows[i][col]) !== '')) return true;
+    if ([3, 4, 5].every((col) => importCellText(rows[i][col]) !== '')) return true;
   }
   return false;
 }
@@ -370,8 +371,8 @@ function importWriteFields(record, isNew, cells, map, name, sku, link) {
   record.name = name;
   if (sku !== '') record.sku = sku;
   else if (isNew) record.sku = '';
-  if (map.description >= 0) record.description = excelSerialToText(cells[map.description]);
-  const category = map.category >= 0 ? excelSerialToText(cells[map.category]) : '';
+  if (map.description >= 0) record.description = importCellText(cells[map.description]);
+  const category = map.category >= 0 ? importCellText(cells[map.category]) : '';
   if (category !== '') record.category = category;
   else if (!importHasText(record.category)) record.category = NO_CATEGORY;
   importWritePrice(record, 'price', cells, map.price);
@@ -409,14 +410,14 @@ function* importMergeSteps(grid, layout, links, merge, counts) {
   for (let i = start; i < grid.rows.length; i++) {
     yield i;
     const cells = grid.rows[i];
-    const name = excelSerialToText(cells[map.name]);
+    const name = importCellText(cells[map.name]);
     if (name === '') { counts.skipped++; continue; }
-    const sku = map.sku >= 0 ? excelSerialToText(cells[map.sku]) : '';
+    const sku = map.sku >= 0 ? importCellText(cells[map.sku]) : '';
     let pos = importFindRecord(indexes, sku, name);
     const isNew = pos < 0;
     const record = isNew ? { id: null, imageName: '', imageData: '' } : importWorkingRecord(merge, pos);
-    const link = layout.ownExport ? excelSerialToText(links.get(grid.rowNumbers[i]))
-      : (map.link >= 0 ? excelSerialToText(cells[map.link]) : '');
+    const link = layout.ownExport ? importCellText(links.get(grid.rowNumbers[i]))
+      : (map.link >= 0 ? importCellText(cells[map.link]) : '');
     importWriteFields(record, isNew, cells, map, name, sku, link);
     if (isNew) {
       pos = merge.entries.push(record) - 1;

@@ -20,10 +20,6 @@ function utcDateOf(isoStamp) {
   return isoStamp.slice(0, 10);
 }
 
-function jsonText(value) {
-  return JSON.stringify(value, null, 2);
-}
-
 // ---- output in pieces ----
 
 // Generated text is collected in pieces of a few million characters, and each full piece (a list of
