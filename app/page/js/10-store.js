@@ -364,10 +364,10 @@ function storeMatchesState(current) {
 
 // ---- whole-list writes ---------------------------------------------------------
 
-// The store keys records by id: of two records with one id only one could be kept, and the
-// other would be lost without a word. Such a list is refused whole.
 function repeatedIdMessage(id) { return 'دو کالا با شناسه ' + String(id) + ' در فهرست است؛ چیزی ذخیره نشد.'; }
 
+// The store keys records by id: of two records with one id only one could be kept, and the
+// other would be lost without a word. Such a list is refused whole.
 function firstRepeatedId(list) {
   const seen = new Set();
   for (const record of list) {
