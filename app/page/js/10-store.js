@@ -167,6 +167,107 @@ function readSome(ids) {
   });
 }
 
+// ---- changes to the list -----------------------------------------------------
+// The only ways the other files change `products`. Each changes memory, writes, and on a
+// refused write puts memory back as the store holds it before passing the error on.
+
+// Appends a new record and stores it.
+async function addProduct(record) {
+  products.push(record);
+  try {
+    await saveOne(record);
+  } catch (err) {
+    const index = products.indexOf(record);
+    if (index >= 0) products.splice(index, 1);
+    throw err;
+  }
+}
+
+// The record's own values of `keys` (absent keys noted as absent), to be put back later.
+function ownValues(record, keys) {
+  const values = new Map();
+  for (const key of keys) values.set(key, Object.hasOwn(record, key) ? { value: record[key] } : null);
+  return values;
+}
+
+// Puts back the noted values, but only where the record still holds what the change wrote:
+// a value changed again meanwhile is not undone.
+function putBackValues(record, before, written) {
+  for (const [key, old] of before) {
+    if (!sameValue(record[key], written[key])) continue;
+    if (old) record[key] = old.value;
+    else delete record[key];
+  }
+}
+
+// Writes `fields` into a record of the list (in their order) and stores it.
+async function updateProduct(record, fields) {
+  const before = ownValues(record, Object.keys(fields));
+  Object.assign(record, fields);
+  try {
+    await saveOne(record);
+  } catch (err) {
+    putBackValues(record, before, fields);
+    throw err;
+  }
+}
+
+// Writes each [record, fields] pair into its record (a record no longer in the list is left
+// out), appends the `added` records, each with the id the id rule gives at this moment, then
+// stores the whole list in one write.
+async function updateProducts(changes, added = []) {
+  const listed = new Set(products);
+  const kept = changes.filter(([record]) => listed.has(record));
+  const befores = kept.map(([record, fields]) => ownValues(record, Object.keys(fields)));
+  for (const [record, fields] of kept) Object.assign(record, fields);
+  const freeId = freeIds(products.map((p) => p.id));
+  for (const record of added) {
+    record.id = freeId();
+    products.push(record);
+  }
+  try {
+    await saveAll(products);
+  } catch (err) {
+    kept.forEach(([record, fields], i) => putBackValues(record, befores[i], fields));
+    if (added.length) removeFromList(new Set(added));
+    throw err;
+  }
+}
+
+// Takes the given records out of `products`, in place, keeping the others' order.
+function removeFromList(records) {
+  let kept = 0;
+  for (const record of products) if (!records.has(record)) products[kept++] = record;
+  products.length = kept;
+}
+
+// Takes a record out of the list and deletes it from the store.
+async function deleteProduct(record) {
+  const index = products.indexOf(record);
+  if (index < 0) return;
+  products.splice(index, 1);
+  try {
+    await deleteOne(record.id);
+  } catch (err) {
+    if (!products.includes(record)) products.splice(Math.min(index, products.length), 0, record);
+    throw err;
+  }
+}
+
+// Replaces the whole list by `list` and stores it in one write. The store folds a whole-list
+// write into `products` (keeping what another open copy stored meanwhile), so the new list
+// must be in memory while it is written.
+async function replaceAllProducts(list) {
+  const previous = products;
+  products = list;
+  try {
+    await saveAll(list);
+  } catch (err) {
+    products = previous;
+    throw err;
+  }
+}
+
 // ---- the id rule -----------------------------------------------------------
 
 // An id as a number for ordering; one that isn't a number or numeric text counts as 0.
@@ -263,11 +364,26 @@ function storeMatchesState(current) {
 
 // ---- whole-list writes ---------------------------------------------------------
 
+function repeatedIdMessage(id) { return 'دو کالا با شناسه ' + String(id) + ' در فهرست است؛ چیزی ذخیره نشد.'; }
+
+// The store keys records by id: of two records with one id only one could be kept, and the
+// other would be lost without a word. Such a list is refused whole.
+function firstRepeatedId(list) {
+  const seen = new Set();
+  for (const record of list) {
+    if (seen.has(record.id)) return { id: record.id };
+    seen.add(record.id);
+  }
+  return null;
+}
+
 // Replaces the store's content with `list`. When the store no longer holds what
 // this copy last knew, another copy has written meanwhile: a first fill then
 // keeps the store as it is, any other write merges (see `mergePlan`). Fulfils with
-// the records the store holds afterwards.
+// the records the store holds afterwards; rejects, writing nothing, when two records share an id.
 function writeWholeList(list, firstFill) {
+  const repeated = firstRepeatedId(list);
+  if (repeated) return Promise.reject(new Error(repeatedIdMessage(repeated.id)));
   let plan = null;
   return inTransaction('readwrite', (store, fail) => {
     const request = store.getAll();
@@ -300,17 +416,8 @@ function writeWholeList(list, firstFill) {
   });
 }
 
-function lastOfEachId(list) {
-  const byId = new Map();
-  for (const record of list) {
-    byId.delete(record.id);
-    byId.set(record.id, record);
-  }
-  return byId;
-}
-
 function replacePlan(list) {
-  const final = [...lastOfEachId(list).values()].map(snapshotOf);
+  const final = list.map(snapshotOf);
   return { kind: 'replaced', puts: list, deletes: [], final, renumbered: [], bases: new Map() };
 }
 
@@ -324,7 +431,7 @@ function replacePlan(list) {
 function mergePlan(list, current) {
   const stored = new Map(current.map((record) => [record.id, record]));
   const final = new Map(stored);
-  const mine = lastOfEachId(list);
+  const mine = new Map(list.map((record) => [record.id, record]));
   const plan = { kind: 'merged', puts: [], deletes: [], renumbered: [], bases: new Map() };
   const freeId = freeIds([...stored.keys(), ...mine.keys(), ...products.map((p) => p.id)]);
 

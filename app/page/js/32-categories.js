@@ -11,27 +11,41 @@ function closeCategoryModal() {
   hideDialog('categoryModal');
 }
 
+// The names as the list last drew them, by row: a click takes its name from here, so no name is
+// ever written into script text.
+let categoryListNames = [];
+
 function categoryRowMarkup(name, index) {
-  return '<div class="category-item">'
+  return '<div class="category-item" data-index="' + index + '">'
     + '<input type="text" id="catname-' + index + '" aria-label="نام دستهبندی" value="' + esc(name) + '">'
     + '<button type="button" data-action="rename">تغییر نام</button>'
     + '<button type="button" class="danger" data-action="delete">حذف</button>'
     + '</div>';
 }
 
-// The buttons get the exact name through closures: no name is ever written into script text.
 function renderCategoryList() {
   const list = byId('categoryList');
   const names = categories();
+  categoryListNames = names;
   if (!names.length) {
     list.innerHTML = '<div style="padding:12px">دستهبندیای وجود ندارد.</div>';
     return;
   }
   list.innerHTML = names.map(categoryRowMarkup).join('');
-  list.querySelectorAll('.category-item').forEach((row, index) => {
-    const name = names[index];
-    row.querySelector('[data-action="rename"]').addEventListener('click', () => renameCategory(index, name));
-    row.querySelector('[data-action="delete"]').addEventListener('click', () => deleteCategory(name));
+}
+
+// One listener on the list serves the buttons of every row ever drawn.
+function wireCategoryList() {
+  const list = byId('categoryList');
+  list.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-action]');
+    const row = button && list.contains(button) ? button.closest('.category-item') : null;
+    if (!row) return;
+    const index = Number(row.dataset.index);
+    const name = categoryListNames[index];
+    if (name === undefined) return;
+    if (button.dataset.action === 'rename') renameCategory(index, name);
+    else if (button.dataset.action === 'delete') deleteCategory(name);
   });
 }
 
@@ -56,13 +70,9 @@ async function addCategory() {
   const name = field.value.trim();
   if (!name) return;
   if (categories().includes(name)) { alert('این دستهبندی از قبل وجود دارد.'); return; }
-  const rec = placeholderProduct(name);
-  products.push(rec);
   try {
-    await saveOne(rec);
+    await addProduct(placeholderProduct(name));
   } catch (err) {
-    const index = products.indexOf(rec);
-    if (index >= 0) products.splice(index, 1);
     alert('خطا در ایجاد دستهبندی: ' + messageOf(err));
     return;
   }
@@ -78,12 +88,9 @@ async function renameCategory(index, oldName) {
   if (!newName || newName === oldName) return;
   if (categories().includes(newName)) { alert('نام دستهبندی تکراری است.'); return; }
   const moved = products.filter((p) => p.category === oldName);
-  for (const rec of moved) rec.category = newName;
   try {
-    await saveAll(products);
+    await updateProducts(moved.map((rec) => [rec, { category: newName }]));
   } catch (err) {
-    // The store kept its old content; so does memory.
-    for (const rec of moved) if (rec.category === newName) rec.category = oldName;
     alert('خطا در تغییر نام دستهبندی: ' + messageOf(err));
   }
   redrawList();
