@@ -22,6 +22,10 @@ function buttonBindings() {
     ['cancelSettingsButton', closeSettingsModal],
     ['addCategoryButton', addCategory],
     ['closeCategoriesButton', closeCategoryModal],
+    ['bulkPriceButton', openBulkPriceModal],
+    ['bulkUndoButton', undoBulkPriceChange],
+    ['bApply', applyBulkPriceChange],
+    ['bCancel', closeBulkPriceModal],
   ];
 }
 
@@ -50,7 +54,7 @@ function wireControls() {
 
 // A click on a dialog's dark area (not its card) closes it.
 function wireDialogBackdrops() {
-  const dialogs = { modal: closeModal, categoryModal: closeCategoryModal, settingsModal: closeSettingsModal };
+  const dialogs = { modal: closeModal, categoryModal: closeCategoryModal, settingsModal: closeSettingsModal, bulkModal: closeBulkPriceModal };
   for (const [id, hide] of Object.entries(dialogs)) {
     const el = controlById(id);
     el.addEventListener('click', (ev) => { if (ev.target === el) hide(); });
@@ -73,6 +77,7 @@ function startPage() {
   wireTableEvents();
   wireTableWindow();
   wireEditorControls();
+  wireBulkPriceControls();
   wireToolbarFit();
   initSettings();
   load().catch((err) => alert('خطا در اجرای برنامه: ' + err.name + ': ' + err.message));
