@@ -192,3 +192,80 @@ test('refusals: an alert, the dialog stays open, nothing stored', async () => {
     }
   });
 });
+
+// From now on every put into the object store of that name throws as a full disk does; null lifts it.
+function refusePuts(page, storeName) {
+  return page.evaluate(([name, message]) => {
+    window.refusedStore = name;
+    if (window.realPut) return;
+    window.realPut = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      if (this.name === window.refusedStore) throw new DOMException(message, 'QuotaExceededError');
+      return window.realPut.apply(this, args);
+    };
+  }, [storeName, QUOTA]);
+}
+
+test('refused writes: an alert with its prefix, memory as stored, and the earlier undo still kept', async () => {
+  await withApp(async (page) => {
+    const original = await storedTexts(page);
+    await page.selectOption('#cat', CATEGORY);
+    await fillBulkDialog(page, { value: '10' });
+    await applyAndWait(page, 2);
+    const raised = await storedTexts(page);
+
+    await page.selectOption('#cat', '');
+    for (const [what, storeName] of [['keeping the undo', 'undo'], ['storing the products', 'products']]) {
+      await refusePuts(page, storeName);
+      await fillBulkDialog(page, { kind: 'amountUp', value: '1000' });
+      assert.deepEqual((await applyAndWait(page, 2))[1], ['alert', APPLY_FAILED + QUOTA], what);
+      assert.deepEqual(await storedTexts(page), raised, what);
+      assert.deepEqual(await memoryTexts(page), [...raised], `${what}: memory holds what the store holds`);
+      assert.equal(await dialogShown(page), true, `${what}: the input is not lost`);
+      assert.equal(await undoEnabled(page), true, `${what}: the earlier undo is kept`);
+      await page.click('#bCancel');
+    }
+
+    await refusePuts(page, 'products');
+    assert.deepEqual((await undoAndWait(page, 2))[1], ['alert', UNDO_FAILED + QUOTA]);
+    assert.deepEqual(await storedTexts(page), raised);
+    assert.deepEqual(await memoryTexts(page), [...raised]);
+    assert.equal(await undoEnabled(page), true, 'the undo can be tried again');
+
+    await refusePuts(page, null);
+    assert.equal((await undoAndWait(page, 2))[1][1], 'قیمت 6 کالا به پیش از تغییر گروهی برگشت.');
+    assert.deepEqual(await storedTexts(page), original, 'the first change undone');
+  });
+});
+
+test('the undo button: off while long work runs, dropped by a completed clear-all or restore, the same in another copy', async () => {
+  const cases = [
+    ['clear-all', (page) => page.evaluate(() => clearAllData()), 3],
+    ['restore', (page) => page.setInputFiles('#backupInput', {
+      name: 'backup.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify([{ id: 1, name: 'تنها کالا', price: 1000 }])),
+    }), 2],
+  ];
+  for (const [what, drop, boxes] of cases) {
+    await withApp(async (page, context) => {
+      await fillBulkDialog(page, { value: '1' });
+      await applyAndWait(page, 2);
+      assert.equal(await undoEnabled(page), true);
+
+      // A whole-data work held open: both buttons are off until it ends.
+      await page.evaluate(() => { window.held = runLongWork('کار طولانی', () => new Promise((resolve) => { window.release = resolve; })); });
+      assert.deepEqual(await page.evaluate(() => ['bulkPriceButton', 'bulkUndoButton'].map((id) => document.getElementById(id).disabled)), [true, true]);
+      await page.evaluate(() => { window.release(); return window.held; });
+      assert.equal(await undoEnabled(page), true, what);
+
+      const other = await openApp(context);
+      await other.waitForFunction(() => !document.getElementById('bulkUndoButton').disabled);
+      await drop(page);
+      await waitForDialogs(page, boxes);
+      assert.equal(await undoEnabled(page), false, what);
+      await other.waitForFunction(() => document.getElementById('bulkUndoButton').disabled);
+      await page.reload();
+      await waitUntilLoaded(page);
+      assert.equal(await undoEnabled(page), false, `${what}: after a reload`);
+    });
+  }
+});
