@@ -5,7 +5,9 @@ import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
 
 const context = vm.createContext({});
-vm.runInContext(readFileSync(new URL('../../app/page/js/37-price-rule.js', import.meta.url), 'utf8'), context);
+for (const name of ['00-helpers.js', '37-price-rule.js']) {
+  vm.runInContext(readFileSync(new URL(`../../app/page/js/${name}`, import.meta.url), 'utf8'), context);
+}
 const run = (code, values) => vm.runInContext(code, Object.assign(context, values));
 
 const newPrice = (price, kind, text, step) => run(`(() => {

@@ -1,7 +1,7 @@
 // The rule of a bulk price change: reading the typed value and computing each new price.
 // Exact: prices and values are taken as fractions of whole numbers (BigInt), so that a result
 // that is exactly half-way (1,610,010 + 5% = 1,690,510.5) rounds up, as a shop expects, and no
-// binary fraction ever tips it the other way. No page state: it runs alone in the unit tests.
+// binary fraction ever tips it the other way. No page state: the unit tests run it beside the helpers.
 
 // kind → whether the value is a percent, and the direction.
 const PRICE_CHANGE_KINDS = {
@@ -26,8 +26,7 @@ const NUMBER_TEXT_PATTERN = /^(\d+)(?:\.(\d+))?(?:e([+-]\d+))?$/;
 // Persian and Arabic-Indic digits as 0-9, the Arabic decimal separator as a point, the Arabic
 // thousands separator and comma as a comma, the Arabic percent sign as %.
 function priceValueAscii(text) {
-  return String(text)
-    .replace(/[\u06F0-\u06F9\u0660-\u0669]/g, (digit) => String(digit.charCodeAt(0) & 15))
+  return asciiDigits(text)
     .replace(/\u066B/g, '.')
     .replace(/[\u066C\u060C]/g, ',')
     .replace(/\u066A/g, '%');
