@@ -25,8 +25,7 @@ try {
         status: i % 5 ? 'موجود' : 'ناموجود', stock: i % 5 ? 1 : 0, url: i % 2 ? 'https://shop.example/p/' + i : '',
         imageName: '', imageData: '', updatedAt: new Date(Date.UTC(2026, 0, 1, 0, 0, i)).toISOString() });
     }
-    products = list;
-    await saveAll(products);
+    await replaceAllProducts(list);
     redrawList();
     // The boxes are answered at once: only the work is timed.
     window.confirm = () => true;
@@ -42,7 +41,7 @@ try {
     const r = await page.evaluate(async (up) => {
       const timeWrite = async () => {
         const t0 = performance.now();
-        await saveAll(products);
+        await replaceAllProducts(products.slice());
         return performance.now() - t0;
       };
       const timeApply = async () => {
@@ -77,10 +76,10 @@ try {
   }));
 
   console.log(`products: ${PRODUCTS}, rounds: ${ROUNDS}, each change: price +/- 8%, rounded to 1,000 rials`);
-  console.log(`one whole-list write (saveAll):   ${fmtMs(write)}`);
-  console.log(`apply bulk change (whole op):     ${fmtMs(applied)}`);
-  console.log(`ratio apply / write, per round:   ${ratios.map((x) => x.toFixed(2)).join(', ')} (median ${median(ratios).toFixed(2)}, limit 2.00)`);
-  console.log(`undo of the last change:          ${undone[0].toFixed(0)} ms`);
+  console.log(`one whole-list write (replaceAllProducts): ${fmtMs(write)}`);
+  console.log(`apply bulk change (whole operation):       ${fmtMs(applied)}`);
+  console.log(`ratio apply / write, per round:            ${ratios.map((x) => x.toFixed(2)).join(', ')} (median ${median(ratios).toFixed(2)}, limit 2.00)`);
+  console.log(`undo of the last change:                   ${undone[0].toFixed(0)} ms`);
   console.log(`kept undo: ${undoSize.changes} products, ${undoSize.chars} characters as JSON (${(undoSize.bytes / 1024 / 1024).toFixed(2)} MiB UTF-8), in its own IndexedDB database`);
   await context.close();
 } finally {

@@ -132,26 +132,13 @@ function listWithBulkChanges(changes, at) {
   return { list, entry: { madeAt: at, changes: undo } };
 }
 
-// Until the store offers it: the whole list replaced in one write; on a refused write memory is put
-// back as the store holds it.
-async function replaceProductsInBulk(list) {
-  const previous = products;
-  products = list;
-  try {
-    await saveAll(list);
-  } catch (err) {
-    products = previous;
-    throw err;
-  }
-}
-
 // Stores the changed products with their undo. Fulfils with a failure to keep the undo (the prices
 // are stored then), or null.
 async function storeBulkChanges(changes) {
   const { list, entry } = listWithBulkChanges(changes, new Date().toISOString());
   const slot = await writeBulkUndoSlot(entry);
   try {
-    await replaceProductsInBulk(list);
+    await replaceAllProducts(list);
   } catch (err) {
     await discardBulkUndoSlot(slot);
     throw err;

@@ -206,7 +206,7 @@ async function restoreBulkUndo() {
   if (!entry) return null;
   const { list, restored, left } = listWithBulkUndo(entry);
   if (restored) {
-    await replaceProductsInBulk(list);
+    await replaceAllProducts(list);
     setLastChange();
     redrawList();
   }
