@@ -127,8 +127,10 @@ test('a category raised by 10%, rounded to 10,000 rials, then undone after a rel
     await page.waitForFunction(() => !document.getElementById('modal').classList.contains('show'));
     await revealRow(page, 414);
     await page.locator('#tbody textarea.inline-desc[data-id="414"]').fill('نو');
-    await page.waitForFunction(async () => (await readAll()).find((r) => r.id === 414).description === 'نو');
+    // Marked once its own write is done.
+    await page.waitForFunction(() => document.querySelector('#tbody textarea.inline-desc[data-id="414"]').classList.contains('saved'));
     const edited = await storedTexts(page);
+    assert.equal(JSON.parse(edited.get(414)).description, 'نو');
 
     await page.reload();
     await waitUntilLoaded(page);
