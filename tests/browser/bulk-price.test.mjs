@@ -83,9 +83,11 @@ test('a category raised by 10%, rounded to 10,000 rials, then undone after a rel
       scope: document.getElementById('bScope').textContent,
       preview: document.getElementById('bPreview').textContent,
       inputMode: document.getElementById('bValue').inputMode,
+      rounding: [...document.getElementById('bRound').options].map((option) => [option.value, option.textContent]),
     }));
     assert.match(dialog.scope, new RegExp(` ${fa(6)} کالای `));
     assert.equal(dialog.inputMode, 'decimal');
+    assert.deepEqual(dialog.rounding, [['1', 'ریال کامل'], ...[1000, 10000, 100000, 1000000].map((step) => [String(step), `نزدیکترین ${fa(step)} ریال`])]);
     // Six products and six prices: the seed has no discount prices, which stay missing.
     assert.ok(dialog.preview.startsWith(`از ${fa(6)} کالای نمایش داده شده، ${fa(6)} کالا و ${fa(6)} قیمت تغییر میکند.`), dialog.preview);
     // Before and after for the first three of the list as it is shown.
@@ -183,6 +185,10 @@ test('refusals: an alert, the dialog stays open, nothing stored', async () => {
     for (const [what, search, fill, boxes, previewSays = boxes[0]] of cases) {
       await page.fill('#q', search);
       await fillBulkDialog(page, {});
+      // Each opening starts afresh, whatever the case before it chose.
+      assert.deepEqual(await page.evaluate(() => [
+        ...['bPrice', 'bDiscountPrice', 'bPurchasePrice', 'bWholesalePrice', 'bConsumerPrice'].map((id) => document.getElementById(id).checked),
+        document.getElementById('bKind').value, document.getElementById('bValue').value]), [true, false, false, false, false, 'percentUp', ''], what);
       await fill(page);
       assert.ok((await page.textContent('#bPreview')).includes(previewSays), `${what}: the preview`);
       assert.deepEqual((await applyAndWait(page, boxes.length)).map(([, message]) => message), boxes, what);

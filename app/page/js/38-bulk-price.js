@@ -37,7 +37,7 @@ let bulkScope = [];
 // ---- the dialog ----
 
 function roundingStepText(step) {
-  return step === 1 ? 'بدون گرد کردن (ریال کامل)' : 'گرد به نزدیکترین ' + fmt(step) + ' ریال';
+  return step === 1 ? 'ریال کامل' : 'نزدیکترین ' + fmt(step) + ' ریال';
 }
 
 function wireBulkPriceControls() {
