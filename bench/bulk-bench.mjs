@@ -1,7 +1,8 @@
 // Bulk price change on 20,000 products in headless Chromium, beside one whole-list write of the same
 // list by the store, in alternating order within each round; the ratio is taken per round. Applying
 // (the rule over the shown list, the undo kept, the whole-list write, the redraw) should stay within
-// twice the plain write. Also prints the size of the kept undo and the time of the undo itself.
+// twice the plain write. Also prints the size of the kept undo, the time of the undo itself and of
+// the preview drawn for one keystroke.
 // Run inside a private network namespace:
 //   unshare -n sh -c 'ip link set lo up && node bench/bulk-bench.mjs [products] [rounds]'
 import { startHost, launchBrowser, newContext, openApp } from '../tests/browser/harness.mjs';
@@ -68,6 +69,16 @@ try {
     ratios.push(r.apply / r.write);
     undoSize = r;
   }
+  // The preview as one keystroke redraws it, over the whole list.
+  const preview = await page.evaluate(() => {
+    openBulkPriceModal();
+    byId('bValue').value = '۸';
+    const t0 = performance.now();
+    drawBulkPreview();
+    const ms = performance.now() - t0;
+    closeBulkPriceModal();
+    return ms;
+  });
   // The undo of the last change, once (it drops what it used).
   undone.push(await page.evaluate(async () => {
     const t0 = performance.now();
@@ -79,6 +90,7 @@ try {
   console.log(`one whole-list write (replaceAllProducts): ${fmtMs(write)}`);
   console.log(`apply bulk change (whole operation):       ${fmtMs(applied)}`);
   console.log(`ratio apply / write, per round:            ${ratios.map((x) => x.toFixed(2)).join(', ')} (median ${median(ratios).toFixed(2)}, limit 2.00)`);
+  console.log(`preview, one keystroke:                    ${preview.toFixed(0)} ms`);
   console.log(`undo of the last change:                   ${undone[0].toFixed(0)} ms`);
   console.log(`kept undo: ${undoSize.changes} products, ${undoSize.chars} characters as JSON (${(undoSize.bytes / 1024 / 1024).toFixed(2)} MiB UTF-8), in its own IndexedDB database`);
   await context.close();
