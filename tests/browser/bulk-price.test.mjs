@@ -214,7 +214,7 @@ function refusePuts(page, storeName) {
   }, [storeName, QUOTA]);
 }
 
-test('refused writes: an alert with its prefix, memory as stored, and the earlier undo still kept', async () => {
+test('refused writes: an alert with its prefix, memory as stored, the earlier undo still kept until a new change replaces it', async () => {
   await withApp(async (page) => {
     const original = await storedTexts(page);
     await page.selectOption('#cat', CATEGORY);
@@ -243,6 +243,18 @@ test('refused writes: an alert with its prefix, memory as stored, and the earlie
     await refusePuts(page, null);
     assert.equal((await undoAndWait(page, 2))[1][1], 'قیمت 6 کالا به پیش از تغییر گروهی برگشت.');
     assert.deepEqual(await storedTexts(page), original, 'the first change undone');
+
+    // A new change replaces the kept undo: after two, the undo takes back the second only.
+    await page.selectOption('#cat', CATEGORY);
+    await fillBulkDialog(page, { value: '10' });
+    await applyAndWait(page, 2);
+    const first = await storedTexts(page);
+    await page.selectOption('#cat', '');
+    await fillBulkDialog(page, { kind: 'amountUp', value: '1000' });
+    await applyAndWait(page, 2);
+    assert.equal((await undoAndWait(page, 2))[1][1], 'قیمت 448 کالا به پیش از تغییر گروهی برگشت.');
+    assert.deepEqual(await storedTexts(page), first);
+    assert.equal(await undoEnabled(page), false);
   });
 });
 
