@@ -103,17 +103,21 @@ const BUTTONS = [
   ['.subtoolbar', 'پاک کردن کلیه اطلاعات', 'danger', 'clearAllData'],
   ['.subtoolbar', 'قالب ورود Excel', 'light', 'downloadExcelTemplate'],
   ['.subtoolbar', 'ساخت بسته خروجی', 'light', 'exportAllPackage'],
+  ['.subtoolbar', 'تغییر گروهی قیمت', 'light', 'openBulkPriceModal'],
+  ['.subtoolbar', 'برگرداندن تغییر گروهی', 'light', 'undoBulkPriceChange'],
   ['#modal', 'ذخیره', '', 'saveEdit'],
   ['#modal', 'انصراف', 'secondary', 'closeModal'],
   ['#settingsModal', 'ذخیره تنظیمات', '', 'saveSettings'],
   ['#settingsModal', 'انصراف', 'secondary', 'closeSettingsModal'],
   ['#categoryModal', 'افزودن', '', 'addCategory'],
   ['#categoryModal', 'بستن', 'secondary', 'closeCategoryModal'],
+  ['#bulkModal', 'اعمال', '', 'applyBulkPriceChange'],
+  ['#bulkModal', 'انصراف', 'secondary', 'closeBulkPriceModal'],
 ];
 // File buttons: [input id, caption, operation taking the change event].
 const FILE_BUTTONS = [['backupInput', 'بازیابی اطلاعات', 'importBackup'], ['excelInput', 'ورود از Excel', 'importExcel']];
 const TOGGLE_TEXT = 'خروجی فقط کالاهای موجود';
-const DIALOGS = ['modal', 'settingsModal', 'categoryModal'];
+const DIALOGS = ['modal', 'settingsModal', 'categoryModal', 'bulkModal'];
 
 // The served document parsed without running its scripts: the markup as written.
 async function servedMarkup(page, extract, arg = null) {
@@ -225,6 +229,8 @@ test('every control calls its page operation, the file inputs with their change 
     await waitUntilLoaded(page);
     await page.evaluate(() => window.recordedCalls.splice(0));
     const takeCalls = () => page.evaluate(() => window.recordedCalls.splice(0));
+    // The undo of a bulk price change is enabled only while one is kept; its wiring is what counts here.
+    await page.evaluate(() => { document.getElementById('bulkUndoButton').disabled = false; });
 
     for (const [where, text, , operation] of BUTTONS) {
       if (where.startsWith('#')) await page.evaluate((id) => document.getElementById(id).classList.add('show'), where.slice(1));

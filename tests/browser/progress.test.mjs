@@ -10,7 +10,7 @@ const env = useHostAndBrowser();
 
 // Captions of the controls that start whole-data work (the two file buttons are labels).
 const LONG_WORK_BUTTONS = ['خروجی Excel', 'کاتالوگ HTML', 'چاپ / PDF', 'پشتیبان اطلاعات', 'پشتیبان کامل برنامه',
-  'پاک کردن کلیه اطلاعات', 'ساخت بسته خروجی'];
+  'پاک کردن کلیه اطلاعات', 'ساخت بسته خروجی', 'تغییر گروهی قیمت', 'اعمال'];
 const LONG_WORK_FILE_INPUTS = ['backupInput', 'excelInput'];
 // Under the stepped clock below, a list of this many products takes each output through some thirty
 // slices of work, the box showing after about ten of them.
@@ -125,7 +125,8 @@ function disabledControls(page) {
   return page.evaluate(({ captions, inputs }) => ({
     buttons: captions.filter((c) => [...document.querySelectorAll('button')].find((b) => b.textContent === c).disabled),
     inputs: inputs.filter((id) => document.getElementById(id).disabled),
-    others: [...document.querySelectorAll('button')].filter((b) => b.disabled && !captions.includes(b.textContent)).length,
+    // The bulk undo is off whenever no undo is kept: its own rule, checked with the bulk price change.
+    others: [...document.querySelectorAll('button:not(#bulkUndoButton)')].filter((b) => b.disabled && !captions.includes(b.textContent)).length,
   }), { captions: LONG_WORK_BUTTONS, inputs: LONG_WORK_FILE_INPUTS });
 }
 const NONE_DISABLED = { buttons: [], inputs: [], others: 0 };
@@ -157,7 +158,9 @@ async function assertPageBackupUnmarked(download) {
   const zip = await JSZip.loadAsync(readFileSync(await download.path()));
   const html = await zip.file('index.html').async('string');
   assert.ok(html.includes('<span class="filler">x</span>'), 'the grown page was saved');
-  assert.deepEqual(html.match(/<(button|input)\b[^>]*\sdisabled\b[^>]*>/g), null, 'no control is saved disabled');
+  // The bulk undo is saved as it was: off when no undo is kept, which its own rule says, not the work.
+  const disabled = html.match(/<(button|input)\b[^>]*\sdisabled\b[^>]*>/g)?.filter((tag) => !tag.includes('id="bulkUndoButton"'));
+  assert.deepEqual(disabled ?? [], [], 'no control is saved disabled');
   assert.match(html, /<div class="progress" id="progressBox" role="status" aria-live="polite" aria-hidden="true">\s*<div class="progress-head"><span id="progressText"><\/span><b id="progressPercent"><\/b><\/div>/);
 }
 

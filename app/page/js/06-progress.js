@@ -13,6 +13,9 @@ const PROGRESS_SLICE_MS = 12;
 const LONG_WORK_MARK = '[data-long-work]';
 
 let currentLongWork = null;
+// Called with no argument whenever long work begins or ends: for a control whose state follows a rule
+// of its own besides the long work (the undo of a bulk price change).
+const longWorkListeners = [];
 
 function progressElement(name) {
   return byId('progress' + name);
@@ -20,6 +23,7 @@ function progressElement(name) {
 
 function setLongWorkControlsDisabled(disabled) {
   for (const control of document.querySelectorAll(LONG_WORK_MARK)) control.disabled = disabled;
+  for (const listener of longWorkListeners) listener();
 }
 
 function longWorkRunning() {

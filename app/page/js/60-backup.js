@@ -187,6 +187,7 @@ async function importBackup(event) {
     localStorage.removeItem(EMPTY_STORE_FLAG);
     redrawList();
     hideProgress(job);
+    await forgetBulkUndo();
     alert("بازیابی با موفقیت انجام شد.");
   } finally {
     if (job) endLongWork(job);
@@ -326,6 +327,7 @@ async function clearAllData() {
       resetSettingsAndNote();
       redrawList();
     });
+    await forgetBulkUndo();
     alert("کلیه اطلاعات برنامه پاک شد.");
   } catch (err) {
     alert("خطا در پاک کردن اطلاعات: " + messageOf(err));

@@ -22,6 +22,10 @@ function buttonBindings() {
     ['cancelSettingsButton', closeSettingsModal],
     ['addCategoryButton', addCategory],
     ['closeCategoriesButton', closeCategoryModal],
+    ['bulkPriceButton', openBulkPriceModal],
+    ['bulkUndoButton', undoBulkPriceChange],
+    ['bApply', applyBulkPriceChange],
+    ['bCancel', closeBulkPriceModal],
   ];
 }
 
@@ -50,7 +54,7 @@ function wireControls() {
 
 // A click on a dialog's dark area (not its card) closes it; where typed work would be lost, it asks first.
 function wireDialogBackdrops() {
-  const dialogs = { modal: closeModal, categoryModal: closeCategoryModal, settingsModal: closeSettingsModal };
+  const dialogs = { modal: closeModal, categoryModal: closeCategoryModal, settingsModal: closeSettingsModal, bulkModal: closeBulkPriceModal };
   const asking = new Set(['modal', 'settingsModal']);
   for (const [id, hide] of Object.entries(dialogs)) {
     const el = controlById(id);
@@ -89,6 +93,7 @@ function startPage() {
   wireLogoPicker();
   wireClosingNote();
   wireCategoryList();
+  wireBulkPriceControls();
   wireToolbarFit();
   initSettings();
   load().catch((err) => alert('خطا در اجرای برنامه: ' + err.name + ': ' + err.message));
