@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_config.hpp"
+#include "inheritance.hpp"
 
 namespace lumo {
 namespace beast = boost::beast;
@@ -177,6 +178,7 @@ void PageServer::acceptNext() {
 
 void PageServer::onAccept(beast::error_code ec, tcp::socket socket) {
   if (ec) return pauseAccepting(ec);
+  keepFromChildren(socket);
   auto connection = std::make_shared<Connection>(std::move(socket), files_);
   connections_.add(connection);
   connection->start();
