@@ -60,8 +60,13 @@ class Stranger {
   bool listening_ = false;
 };
 
+// A start that finds the port taken ends by itself within half a second; the
+// limit only stops a start that never ends (waiting on its message box, say)
+// and leaves room for a busy machine.
+constexpr auto kEndsBy = 5s;
+
 void expectToldAndNotOpened(HostProcess& host) {
-  EXPECT_EQ(host.waitExit(1s), std::optional<int>(0));
+  EXPECT_EQ(host.waitExit(kEndsBy), std::optional<int>(0));
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(host.openedAddresses().empty());
   EXPECT_NE(host.errorOutput().find(kPortTakenMessage), std::string::npos) << host.errorOutput();
@@ -89,7 +94,7 @@ TEST(SingleInstance, SecondStartOpensTheBrowserAndExitsWhileTheFirstServes) {
   ASSERT_TRUE(first.waitUntilServing(5s));
   HostProcess second;
   second.startWhilePortTaken();
-  EXPECT_EQ(second.waitExit(1s), std::optional<int>(0));
+  EXPECT_EQ(second.waitExit(kEndsBy), std::optional<int>(0));
   EXPECT_EQ(openedSoon(second), std::vector<std::string>{kAddress});
   EXPECT_TRUE(second.errorOutput().empty());
   EXPECT_TRUE(first.running());
