@@ -76,7 +76,7 @@ void HostProcess::spawn(const std::vector<std::string>& wrapper) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = wrapper;
-  args.emplace_back(LUMO_HOST_BIN);
+  args.push_back(executable_);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
