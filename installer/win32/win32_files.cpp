@@ -57,7 +57,7 @@ std::string shell_folder_path(ShellFolder folder) {
   const KNOWNFOLDERID& id = folder == ShellFolder::desktop ? FOLDERID_Desktop : FOLDERID_Programs;
   PWSTR path = nullptr;
   std::string found;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) found = to_utf8(path);
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) found = to_utf8(path);
   CoTaskMemFree(path);
   return found;
 }
