@@ -36,6 +36,21 @@ void start_installed_program(Platform& platform, const std::string& executable_p
   platform.launch(launch);
 }
 
+// The folders the shortcut command makes its links in, as the shell reports them, so
+// that the uninstaller deletes the very files made (a desktop moved elsewhere, as a
+// synced desktop is, included). Where the shell cannot say, the default layout.
+std::string desktop_folder(Platform& platform) {
+  const std::string reported = platform.shell_folder(ShellFolder::desktop);
+  if (!reported.empty()) return reported;
+  return join_path({platform.environment("USERPROFILE"), "Desktop"});
+}
+
+std::string start_menu_programs_folder(Platform& platform) {
+  const std::string reported = platform.shell_folder(ShellFolder::start_menu_programs);
+  if (!reported.empty()) return reported;
+  return join_path({platform.environment("APPDATA"), "Microsoft", "Windows", "Start Menu", "Programs"});
+}
+
 }  // namespace
 
 void ps(Platform& platform, std::string_view command) {
@@ -67,11 +82,8 @@ void install(Platform& platform) {
   if (!platform.write_file(executable_path, *app, executable_permissions)) return;
 
   const std::string uninstaller_path = join_path({install_folder, uninstaller_file_name});
-  const std::string user_profile = platform.environment("USERPROFILE");
-  const std::string app_data = platform.environment("APPDATA");
-  const std::string desktop_shortcut = join_path({user_profile, "Desktop", shortcut_file_name});
-  const std::string start_menu_shortcut =
-      join_path({app_data, "Microsoft", "Windows", "Start Menu", "Programs", shortcut_file_name});
+  const std::string desktop_shortcut = join_path({desktop_folder(platform), shortcut_file_name});
+  const std::string start_menu_shortcut = join_path({start_menu_programs_folder(platform), shortcut_file_name});
   platform.write_file(uninstaller_path,
                       uninstall_script_text(desktop_shortcut, start_menu_shortcut, install_folder),
                       script_permissions);

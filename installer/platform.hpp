@@ -22,12 +22,18 @@ struct LaunchResult {
   int exit_code = 0;  // meaningful only when started and waited for
 };
 
+// The user's folders that the shell keeps (and the user may move).
+enum class ShellFolder { desktop, start_menu_programs };
+
 class Platform {
  public:
   virtual ~Platform() = default;
 
   // Value of an environment variable; unset and empty both give "".
   virtual std::string environment(const std::string& name) = 0;
+
+  // Where the shell has the user's folder now; "" when it cannot say.
+  virtual std::string shell_folder(ShellFolder folder) = 0;
 
   // Creates the folder and every missing parent; an existing folder is no failure.
   virtual bool create_folders(const std::string& path, unsigned permissions) = 0;

@@ -31,7 +31,6 @@ class ConnectionRegistry {
   void add(const std::shared_ptr<TrackedConnection>& connection);
   // Closes the connection quiet longest; false when there is none.
   bool closeQuietest();
-  std::size_t cap() const { return cap_; }
 
  private:
   bool closeQuietestLocked();

@@ -1,5 +1,7 @@
 #include "listener.hpp"
 
+#include "inheritance.hpp"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #endif
@@ -39,7 +41,9 @@ std::optional<tcp::acceptor> openListener(net::io_context& ioc, std::string_view
   const tcp::endpoint endpoint(ip, port);
   tcp::acceptor acceptor(ioc);
   acceptor.open(endpoint.protocol(), ec);
-  if (!ec) setPortOwnership(acceptor, ec);
+  if (ec) return std::nullopt;
+  keepFromChildren(acceptor);
+  setPortOwnership(acceptor, ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return std::nullopt;

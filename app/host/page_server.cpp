@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_config.hpp"
+#include "inheritance.hpp"
 
 namespace lumo {
 namespace beast = boost::beast;
@@ -21,6 +22,11 @@ namespace {
 // connection's framing intact).
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 constexpr std::uint64_t kBodyLimit = 1024 * 1024;
+// What one connection may hold unparsed: a head, plus the most one read asks
+// the socket for. A line the parser cannot end (a chunk header whose
+// extensions never stop) fills it and the connection is closed.
+constexpr std::size_t kOneRead = 64 * 1024;
+constexpr std::size_t kBufferLimit = kHeaderLimit + kOneRead;
 
 constexpr std::string_view kNotFound = "404 page not found\n";
 constexpr std::string_view kPageMissing = "App file missing\n";
@@ -144,8 +150,8 @@ class Connection : public TrackedConnection, public std::enable_shared_from_this
 
   beast::tcp_stream stream_;
   const FileSet& files_;
-  beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  beast::flat_buffer buffer_{kBufferLimit};
+  std::optional<http::request_parser<DiscardedBody>> parser_;
   Response response_;
   std::optional<http::response_serializer<http::span_body<const char>>> serializer_;
 };
@@ -177,6 +183,7 @@ void PageServer::acceptNext() {
 
 void PageServer::onAccept(beast::error_code ec, tcp::socket socket) {
   if (ec) return pauseAccepting(ec);
+  keepFromChildren(socket);
   auto connection = std::make_shared<Connection>(std::move(socket), files_);
   connections_.add(connection);
   connection->start();

@@ -7,13 +7,13 @@
 #include <cstddef>
 
 #include "connection_registry.hpp"
-
+#include "discarded_body.hpp"
 #include "embedded_files.hpp"
 
 namespace lumo {
 namespace http = boost::beast::http;
 
-using Request = http::request<http::string_body>;
+using Request = http::request<DiscardedBody>;
 // Every reply body is static memory (the embedded page or a fixed message),
 // so responses point at it instead of copying it.
 using Response = http::response<http::span_body<const char>>;

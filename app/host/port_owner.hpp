@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 // Who holds the page port when this start could not take it. The page's
 // origin is the port, so handing the address to the browser while a stranger
@@ -10,6 +11,10 @@ bool portHeldByOwnHost(unsigned short port);
 
 // One look, by the platform's own means; the call above repeats it.
 bool holderIsOwnHostNow(unsigned short port);
+
+// The repeating itself: asks `look` until it says yes, at most the set number
+// of times, the set pause apart.
+bool recognisedWithinAttempts(const std::function<bool()>& look);
 
 // Called once this process holds the port: lets later starts recognise it,
 // where the check above needs this process's help.

@@ -1,10 +1,13 @@
 // Windows: the running host keeps a named event in the user's session for
 // as long as it lives. It makes the event only after it has bound the port
 // for itself alone, so an event made by this user means the port is held by
-// this user's host. Another user's program cannot make an event this user
-// takes for its own: the event's owner must be this user.
+// this user's host. The event's name holds the user's SID, so another user's
+// host in the same session keeps a mark of its own; and since another user
+// could still make an event of that name first, only an event owned by this
+// user counts.
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -16,7 +19,7 @@
 
 namespace lumo {
 namespace {
-constexpr wchar_t kHostMark[] = L"Local\\LumoPriceManager.PageHost";
+constexpr wchar_t kHostMarkPrefix[] = L"Local\\LumoPriceManager.PageHost.";
 
 std::vector<unsigned char> tokenInformation(TOKEN_INFORMATION_CLASS kind) {
   HANDLE token = nullptr;
@@ -32,6 +35,17 @@ std::vector<unsigned char> tokenInformation(TOKEN_INFORMATION_CLASS kind) {
 bool isThisUser(PSID sid) {
   const auto user = tokenInformation(TokenUser);
   return !user.empty() && EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+}
+
+// The mark's name for this user: the prefix and the user's SID as text.
+std::wstring hostMarkName() {
+  const auto user = tokenInformation(TokenUser);
+  if (user.empty()) return {};
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, &text)) return {};
+  std::wstring name = std::wstring(kHostMarkPrefix) + text;
+  LocalFree(text);
+  return name;
 }
 
 bool ownedByThisUser(HANDLE object) {
@@ -50,7 +64,9 @@ bool ownedByThisUser(HANDLE object) {
 }  // namespace
 
 bool holderIsOwnHostNow(unsigned short) {
-  HANDLE mark = OpenEventW(READ_CONTROL | SYNCHRONIZE, FALSE, kHostMark);
+  const std::wstring name = hostMarkName();
+  if (name.empty()) return false;
+  HANDLE mark = OpenEventW(READ_CONTROL | SYNCHRONIZE, FALSE, name.c_str());
   if (!mark) return false;
   const bool mine = ownedByThisUser(mark);
   CloseHandle(mark);
@@ -74,8 +90,13 @@ void markRunningHost() {
     return;
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
-  // Never closed: the mark goes when the process goes.
-  CreateEventW(&attributes, TRUE, FALSE, kHostMark);
+  const std::wstring name = hostMarkName();
+  if (name.empty()) return;
+  // Never closed: the mark goes when the process goes. One that stood
+  // already and is another user's is not taken for ours: later starts see
+  // its owner and call the port's holder a stranger.
+  HANDLE mark = CreateEventW(&attributes, TRUE, FALSE, name.c_str());
+  if (mark && GetLastError() == ERROR_ALREADY_EXISTS && !ownedByThisUser(mark)) CloseHandle(mark);
 }
 
 void reportPortTaken() {

@@ -1,5 +1,7 @@
 // Folders, files and environment variables of the Win32 platform.
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 
@@ -49,6 +51,15 @@ std::string environment_value(const std::string& name) {
     }
     size = length;
   }
+}
+
+std::string shell_folder_path(ShellFolder folder) {
+  const KNOWNFOLDERID& id = folder == ShellFolder::desktop ? FOLDERID_Desktop : FOLDERID_Programs;
+  PWSTR path = nullptr;
+  std::string found;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) found = to_utf8(path);
+  CoTaskMemFree(path);
+  return found;
 }
 
 bool create_folder_tree(const std::string& path) {

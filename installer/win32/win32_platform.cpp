@@ -11,6 +11,8 @@ namespace installer {
 
 std::string Win32Platform::environment(const std::string& name) { return environment_value(name); }
 
+std::string Win32Platform::shell_folder(ShellFolder folder) { return shell_folder_path(folder); }
+
 bool Win32Platform::create_folders(const std::string& path, unsigned /*permissions: none for folders*/) {
   return create_folder_tree(path);
 }

@@ -33,8 +33,29 @@ HostProcess::HostProcess() {
 
 HostProcess::~HostProcess() {
   kill();
+  const std::string launcher = readFile(binDir_ + "/launcher.pid");
+  if (!launcher.empty()) ::kill(std::stoi(launcher), SIGKILL);
   std::error_code ignored;
   fs::remove_all(binDir_, ignored);
+}
+
+void HostProcess::keepLauncherAlive() {
+  const std::string dir = "'" + binDir_ + "'";
+  std::ofstream(binDir_ + "/xdg-open", std::ios::trunc)
+      << "#!/bin/sh\n"
+      << "echo \"$@\" >> " << dir << "/opened.log\n"
+      << "echo $$ > " << dir << "/launcher.pid.new && mv " << dir << "/launcher.pid.new " << dir << "/launcher.pid\n"
+      << "exec sleep 600\n";
+}
+
+std::optional<pid_t> HostProcess::waitLauncher(std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string pid = readFile(binDir_ + "/launcher.pid");
+    if (!pid.empty()) return std::stoi(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
 }
 
 void HostProcess::start(const std::vector<std::string>& wrapper) {
@@ -55,7 +76,7 @@ void HostProcess::spawn(const std::vector<std::string>& wrapper) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = wrapper;
-  args.emplace_back(LUMO_HOST_BIN);
+  args.push_back(executable_);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -24,6 +24,13 @@ class HostProcess {
   void start(const std::vector<std::string>& wrapper = {});
   // Starts a copy while something already holds the port.
   void startWhilePortTaken();
+  // Runs this file instead of the built host.
+  void useExecutable(const std::string& path) { executable_ = path; }
+  // From now on the recorder stays alive after recording, as a browser started
+  // through it would, holding whatever it inherited; it is ended with this object.
+  void keepLauncherAlive();
+  // The process of the launcher kept alive, once it has started.
+  std::optional<pid_t> waitLauncher(std::chrono::milliseconds limit) const;
 
   // True once the port accepts and its listener belongs to this child.
   bool waitUntilServing(std::chrono::milliseconds limit);
@@ -39,6 +46,7 @@ class HostProcess {
   void spawn(const std::vector<std::string>& wrapper);
 
   std::string binDir_;
+  std::string executable_ = LUMO_HOST_BIN;
   pid_t pid_ = -1;
 };
 

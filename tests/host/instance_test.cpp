@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "host_config.hpp"
@@ -60,8 +63,13 @@ class Stranger {
   bool listening_ = false;
 };
 
+// A start that finds the port taken ends by itself within half a second; the
+// limit only stops a start that never ends (waiting on its message box, say)
+// and leaves room for a busy machine.
+constexpr auto kEndsBy = 5s;
+
 void expectToldAndNotOpened(HostProcess& host) {
-  EXPECT_EQ(host.waitExit(1s), std::optional<int>(0));
+  EXPECT_EQ(host.waitExit(kEndsBy), std::optional<int>(0));
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(host.openedAddresses().empty());
   EXPECT_NE(host.errorOutput().find(kPortTakenMessage), std::string::npos) << host.errorOutput();
@@ -89,7 +97,7 @@ TEST(SingleInstance, SecondStartOpensTheBrowserAndExitsWhileTheFirstServes) {
   ASSERT_TRUE(first.waitUntilServing(5s));
   HostProcess second;
   second.startWhilePortTaken();
-  EXPECT_EQ(second.waitExit(1s), std::optional<int>(0));
+  EXPECT_EQ(second.waitExit(kEndsBy), std::optional<int>(0));
   EXPECT_EQ(openedSoon(second), std::vector<std::string>{kAddress});
   EXPECT_TRUE(second.errorOutput().empty());
   EXPECT_TRUE(first.running());
@@ -117,6 +125,76 @@ TEST(SingleInstance, TheSameHostRunByAnotherUserIsAStranger) {
   host.startWhilePortTaken();
   expectToldAndNotOpened(host);
   EXPECT_TRUE(other.running());
+}
+
+// Copies of the built host in a folder of their own, for the first start.
+class HostCopies {
+ public:
+  HostCopies() {
+    char pattern[] = "/tmp/lumo-host-copies-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+  }
+  ~HostCopies() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  // Writes the bytes as an executable file under a new name, then puts it in
+  // place of `name` (replacing a file that may be running).
+  std::string put(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path + ".new", std::ios::binary) << bytes;
+    std::filesystem::permissions(path + ".new", std::filesystem::perms::owner_all);
+    std::filesystem::rename(path + ".new", path);
+    return path;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// One byte of the embedded page changed: same size, another build.
+std::string withPageByteChanged(std::string host) {
+  const std::string page = readFile(LUMO_PAGE_FILE);
+  const auto at = host.find(page.substr(0, 200));
+  if (at == std::string::npos) throw std::runtime_error("page not found in the host");
+  host[at + 100] = host[at + 100] == 'x' ? 'y' : 'x';
+  return host;
+}
+
+TEST(SingleInstance, TheSameBuildIsOwnWhereverItLiesAndAnotherBuildIsAStranger) {
+  const std::string built = readFile(LUMO_HOST_BIN);
+  struct Case {
+    const char* what;
+    std::string firstBytes;
+    bool replacedWhileRunning;  // the second start runs the first one's path, the file replaced
+    bool own;
+  };
+  const Case cases[] = {
+      {"a copy at another path", built, false, true},
+      {"the same path, the file replaced while it runs", built, true, true},
+      {"a build one byte longer", built + '\0', false, false},
+      {"a build of the same size with another page", withPageByteChanged(built), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostCopies copies;
+    HostProcess first;
+    first.useExecutable(copies.put("host", c.firstBytes));
+    first.start();
+    ASSERT_TRUE(first.waitUntilServing(5s));
+    HostProcess second;
+    if (c.replacedWhileRunning) second.useExecutable(copies.put("host", built));
+    second.startWhilePortTaken();
+    if (c.own) {
+      EXPECT_EQ(second.waitExit(kEndsBy), std::optional<int>(0));
+      EXPECT_EQ(openedSoon(second), std::vector<std::string>{kAddress});
+      EXPECT_EQ(second.errorOutput(), "");
+    } else {
+      expectToldAndNotOpened(second);
+    }
+    EXPECT_TRUE(first.running());
+  }
 }
 
 TEST(SingleInstance, ListensOnTheLoopbackAddressOnly) {

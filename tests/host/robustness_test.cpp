@@ -211,5 +211,82 @@ TEST(StalledClients, CannotUseUpTheDescriptorsOrTheProcessor) {
   EXPECT_LT(busy, 300ms) << "of processor time in a 2 s window";
   EXPECT_TRUE(host.running());
 }
+
+// One figure of /proc/PID/status, in kB.
+long statusKb(pid_t pid, const std::string& name) {
+  std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+  }
+  return -1;
+}
+
+// Whether every connection to or from the page port has handed on all it
+// was sent: nothing waiting in either side's queues.
+bool pagePortQueuesEmpty() {
+  std::istringstream table(readFile("/proc/net/tcp"));
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    const bool pagePort = local.ends_with(":A30B") || remote.ends_with(":A30B");
+    if (pagePort && state == "01" && queues != "00000000:00000000") return false;
+  }
+  return true;
+}
+
+// Sends as much of the bytes as the host takes; stops when it closes.
+void sendUntilClosed(net::ip::tcp::socket& socket, const std::string& head, std::size_t fillerBytes) {
+  boost::system::error_code ec;
+  net::write(socket, net::buffer(head), ec);
+  const std::string filler(1 << 20, 'a');
+  for (std::size_t sent = 0; !ec && sent < fillerBytes; sent += filler.size()) {
+    net::write(socket, net::buffer(filler, std::min(filler.size(), fillerBytes - sent)), ec);
+  }
+}
+
+TEST(Memory, WhatClientsSendCannotGrowTheHost) {
+  struct Case {
+    const char* what;
+    int connections;
+    std::string head;
+    std::size_t filler;
+  };
+  const Case cases[] = {
+      // A chunk header whose extensions never end.
+      {"endless chunk extension",
+       1,
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1;",
+       std::size_t{64} << 20},
+      // Bodies within the body limit, all but their last byte sent.
+      {"bodies held open one byte short",
+       24,
+       "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1048576\r\n\r\n",
+       (std::size_t{1} << 20) - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh host each time: the peak a case reaches stays on record.
+    HostProcess host;
+    host.start();
+    ASSERT_TRUE(host.waitUntilServing(5s));
+    ASSERT_EQ(request(http::verb::get, "/").result_int(), 200);
+    const long idle = statusKb(host.pid(), "VmHWM");
+    net::io_context ioc;
+    std::vector<net::ip::tcp::socket> clients;
+    for (int i = 0; i < c.connections; ++i) {
+      clients.push_back(connectToHost(ioc));
+      sendUntilClosed(clients.back(), c.head, c.filler);
+    }
+    for (int i = 0; i < 2000 && !pagePortQueuesEmpty(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(pagePortQueuesEmpty()) << "the host stopped reading";
+    const long peak = statusKb(host.pid(), "VmHWM");
+    EXPECT_LT(peak - idle, 8 * 1024) << "kB more at the peak than when idle (" << idle << " kB)";
+    EXPECT_TRUE(host.running());
+    EXPECT_EQ(request(http::verb::get, "/").result_int(), 200);
+  }
+}
 }  // namespace
 }  // namespace lumo::test

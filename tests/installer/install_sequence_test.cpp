@@ -21,6 +21,10 @@ RecordingPlatform oneil_platform() {
   RecordingPlatform platform;
   platform.variables = {
       {"LOCALAPPDATA", home + "\\AppData\\Local"}, {"USERPROFILE", home}, {"APPDATA", home + "\\AppData\\Roaming"}};
+  // The default layout: the shell's folders are where the profile's variables point.
+  platform.shell_folders = {{installer::ShellFolder::desktop, home + "\\Desktop"},
+                            {installer::ShellFolder::start_menu_programs,
+                             home + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"}};
   return platform;
 }
 
@@ -104,15 +108,37 @@ TEST(InstallSequence, InstallFolderFollowsTheEnvironment) {
   }
 }
 
-TEST(InstallSequence, ShortcutPathsInTheScriptComeFromUserProfileAndAppData) {
-  RecordingPlatform platform;
-  platform.variables = {{"LOCALAPPDATA", "D:\\Local"}, {"USERPROFILE", "E:\\Profile\\"}, {"APPDATA", "F:\\Roam"}};
-  install(platform);
-  const std::string& written =
-      platform.written_files["D:\\Local\\Programs\\Lumo Price Manager\\Uninstall Lumo Price Manager.cmd"];
-  EXPECT_NE(written.find("del /Q \"E:\\Profile\\Desktop\\Lumo Price Manager.lnk\" >nul"), std::string::npos);
-  EXPECT_NE(written.find("del /Q \"F:\\Roam\\Microsoft\\Windows\\Start Menu\\Programs\\Lumo Price Manager.lnk\" >nul"),
-            std::string::npos);
+TEST(InstallSequence, ScriptDeletesTheShortcutsWhereTheShellKeepsTheFolders) {
+  struct Case {
+    const char* what;
+    const char* desktop;  // as the shell reports it; "" when it cannot say
+    const char* programs;
+    const char* desktop_link;
+    const char* menu_link;
+  };
+  const Case cases[] = {
+      {"both moved",
+       "D:\\OneDrive\\Desktop\\",
+       "\\\\server\\roam\\Start Menu\\Programs",
+       "D:\\OneDrive\\Desktop\\Lumo Price Manager.lnk",
+       "\\\\server\\roam\\Start Menu\\Programs\\Lumo Price Manager.lnk"},
+      {"the shell cannot say: the profile's default layout",
+       "",
+       "",
+       "E:\\Profile\\Desktop\\Lumo Price Manager.lnk",
+       "F:\\Roam\\Microsoft\\Windows\\Start Menu\\Programs\\Lumo Price Manager.lnk"},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform platform;
+    platform.variables = {{"LOCALAPPDATA", "D:\\Local"}, {"USERPROFILE", "E:\\Profile\\"}, {"APPDATA", "F:\\Roam"}};
+    if (*c.desktop) platform.shell_folders[installer::ShellFolder::desktop] = c.desktop;
+    if (*c.programs) platform.shell_folders[installer::ShellFolder::start_menu_programs] = c.programs;
+    install(platform);
+    const std::string& written =
+        platform.written_files["D:\\Local\\Programs\\Lumo Price Manager\\Uninstall Lumo Price Manager.cmd"];
+    EXPECT_NE(written.find(std::string("del /Q \"") + c.desktop_link + "\" >nul"), std::string::npos) << c.what;
+    EXPECT_NE(written.find(std::string("del /Q \"") + c.menu_link + "\" >nul"), std::string::npos) << c.what;
+  }
 }
 
 TEST(InstallSequence, FolderFailureShowsOnlyTheFolderErrorBox) {

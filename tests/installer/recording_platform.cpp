@@ -30,6 +30,11 @@ std::string RecordingPlatform::environment(const std::string& name) {
   return found == variables.end() ? std::string() : found->second;
 }
 
+std::string RecordingPlatform::shell_folder(installer::ShellFolder folder) {
+  const auto found = shell_folders.find(folder);
+  return found == shell_folders.end() ? std::string() : found->second;
+}
+
 bool RecordingPlatform::create_folders(const std::string& path, unsigned permissions) {
   calls.push_back("create folders " + path + " " + octal(permissions));
   return !failing_folders.count(path);

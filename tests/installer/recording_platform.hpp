@@ -15,6 +15,7 @@ class RecordingPlatform final : public installer::Platform {
  public:
   // What the test sets up.
   std::map<std::string, std::string> variables;
+  std::map<installer::ShellFolder, std::string> shell_folders;  // missing: the shell cannot say
   std::optional<std::string> embedded_app = std::string("MZ\x90\0host bytes", 15);
   std::set<std::string> failing_folders;
   std::set<std::string> failing_writes;
@@ -26,6 +27,7 @@ class RecordingPlatform final : public installer::Platform {
   std::vector<installer::ProgramLaunch> launches;
 
   std::string environment(const std::string& name) override;
+  std::string shell_folder(installer::ShellFolder folder) override;
   bool create_folders(const std::string& path, unsigned permissions) override;
   bool write_file(const std::string& path, std::string_view bytes, unsigned permissions) override;
   std::optional<std::string> read_embedded(const std::string& name) override;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end under Wine: runs the real setup program in a private prefix, checks what it
 # installed, wrote and registered, installs again over the running copy, runs the
-# uninstaller script, and does it all again with a profile path full of cmd metacharacters
-# and with a Persian one. Needs `cmake --build --preset windows`, wine64, localedef and root
+# uninstaller script, and does it all again with a profile path full of cmd metacharacters,
+# with a Persian one and with the desktop and Start menu moved elsewhere. Needs `cmake --build --preset windows`, wine64, localedef and root
 # (for a network namespace of its own). Prints "N passed, N failed" last; NOTE lines say
 # what this Wine does differently from Windows.
 set -u
@@ -26,13 +26,14 @@ USERS="$WINEPREFIX/drive_c/users"
 # --- helpers ------------------------------------------------------------------------------
 in_prefix() { tr '\0' '\n' 2>/dev/null < "/proc/$1/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; }
 
-host_pids() {  # processes of the installed host in this test's prefix only
+pids_with() {  # processes of this test's prefix whose command line holds $1
   local cmdline pid
-  for cmdline in $(grep -lsaF 'Lumo Price Manager.exe' /proc/[0-9]*/cmdline); do
+  for cmdline in $(grep -lsaF "$1" /proc/[0-9]*/cmdline); do
     pid=${cmdline#/proc/}; pid=${pid%/cmdline}
     in_prefix "$pid" && echo "$pid"
   done
 }
+host_pids() { pids_with 'Lumo Price Manager.exe'; }  # the installed host in this test's prefix only
 
 port_closed() { ! (exec 3<>/dev/tcp/127.0.0.1/41739) 2>/dev/null; }
 
@@ -76,6 +77,14 @@ browser_opened() {
 }
 
 host_silent() { ! curl -s -m 2 -o /dev/null http://127.0.0.1:41739/ 2>/dev/null; }
+
+# The uninstaller's second interpreter (timeout, then rmdir) has ended; the script's
+# start hands it on before the script ends, so it is already running when this looks.
+second_interpreter_done() {
+  local i
+  for i in $(seq 1 60); do [ -z "$(pids_with 'rmdir /s /q')" ] && return 0; sleep 0.25; done
+  return 1
+}
 
 wait_gone() {
   local i
@@ -133,6 +142,16 @@ registry_holds() {
   printf '%s\n' "DisplayIcon|REG_SZ|$2" "DisplayName|REG_SZ|Lumo Price Manager" "DisplayVersion|REG_SZ|1.5.0" \
     "InstallLocation|REG_SZ|$1" "Publisher|REG_SZ|Lumo Software" "UninstallString|REG_SZ|$3" | sort > "$T/reg-want.txt"
   cmp -s "$T/reg-got.txt" "$T/reg-want.txt"
+}
+
+# set_shell_folders DESKTOP PROGRAMS: where the user's shell settings keep the desktop and
+# the Start menu's programs (Windows paths). The setup asks the shell for these folders,
+# not the profile variables: a run for another profile moves them there too.
+SHELL_FOLDERS='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+set_shell_folders() {
+  wine_run reg add "$SHELL_FOLDERS" /v Desktop /t REG_EXPAND_SZ /d "$1" /f >"$T/shell-folders.log" 2>&1 &&
+    wine_run reg add "$SHELL_FOLDERS" /v Programs /t REG_EXPAND_SZ /d "$2" /f >>"$T/shell-folders.log" 2>&1 ||
+    { echo "reg add failed: $(tr -d '\r' < "$T/shell-folders.log")"; return 1; }
 }
 
 registry_empty() { ! wine_run reg query "$KEY" >/dev/null 2>&1; }
@@ -223,9 +242,10 @@ check "installed host opened the browser" browser_opened
 
 # --- install again over the running copy ----------------------------------------------------
 first_pids=$(host_pids)
+# Dated back, so that a write of the executable shows in its time.
+touch -d '2000-01-01' "$FOLDER/Lumo Price Manager.exe"
 before=$(date -r "$FOLDER/Lumo Price Manager.exe" +%s%N)
 printf 'stale' > "$FOLDER/Uninstall Lumo Price Manager.cmd"
-sleep 1
 run_setup; status=$?
 second_pids=$(host_pids)
 after=$(date -r "$FOLDER/Lumo Price Manager.exe" +%s%N)
@@ -270,6 +290,8 @@ ODD_MENU_LNK="$ODD/Roaming/Microsoft/Windows/Start Menu/Programs/Lumo Price Mana
 # What a broken quoting would reach instead: the part before '&', and the folder's parent.
 place_files "$USERS/O'Neil/keep" "$ODD/Programs/keep"
 
+check "odd path: the shell's folders moved into the profile" \
+  set_shell_folders "$ODD_PROFILE_WIN\\Desktop" "$ODD_PROFILE_WIN\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"
 check "odd path: port 41739 is closed before the setup" port_closed
 run_setup "USERPROFILE=$ODD_PROFILE_WIN" "LOCALAPPDATA=" "APPDATA=$ODD_PROFILE_WIN\\Roaming"; status=$?
 check "odd path: setup ends with status 0" [ "$status" -eq 0 ]
@@ -341,6 +363,10 @@ persian_profile() {
   echo "NOTE $(wine --version): cmd $( [ $chcp_honoured -eq 1 ] && echo honours || echo ignores) chcp 65001 for the lines of a batch file"
 
   place_files "$FA/AppData/Local/Programs/keep"
+  # Written in a locale whose code page is UTF-8, so that the Persian name reaches reg whole.
+  WINE_LOCALE=hi_IN.UTF-8 set_shell_folders "$FA_PROFILE_WIN\\Desktop" \
+    "$FA_PROFILE_WIN\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"
+  check "Persian profile: the shell's folders moved into the profile" [ $? -eq 0 ]
   check "Persian profile: port 41739 is closed before the setup" port_closed
   WINE_LOCALE=fa_IR.UTF-8 run_setup "USERPROFILE=$FA_PROFILE_WIN" "LOCALAPPDATA=$FA_PROFILE_WIN\\AppData\\Local" \
     "APPDATA=$FA_PROFILE_WIN\\AppData\\Roaming"; status=$?
@@ -355,7 +381,7 @@ persian_profile() {
   if [ "$chcp_honoured" -eq 1 ]; then
     check "Persian profile: folder and both shortcuts removed in code page 720" fa_removed
   else
-    sleep 2   # the second interpreter's rmdir runs one second after the script
+    second_interpreter_done
     echo "NOTE in the fa_IR locale this Wine's uninstaller left behind:$(left_behind)"
     [ -d "$FA_FOLDER" ] && WINE_LOCALE=hi_IN.UTF-8 run_uninstaller "$FA_FOLDER"
     check "Persian profile: folder and both shortcuts removed when read as UTF-8" fa_removed
@@ -368,6 +394,27 @@ if make_locale fa_IR && make_locale hi_IN; then
 else
   fail "Persian profile: locales fa_IR and hi_IN made with localedef" "the Debian package locales holds their sources"
 fi
+
+# --- a desktop and a Start menu moved through the user's shell folders ---------------------------
+# Where the desktop is kept elsewhere (a synced desktop, say), the shortcut is made in the
+# folder the shell reports, and the uninstaller must delete it there. Left in place here.
+MOVED_DESKTOP_WIN='C:\moved\Synced Desktop'
+MOVED_MENU_WIN='C:\moved\Menu & Programs'
+MOVED_DESKTOP_LNK="$WINEPREFIX/drive_c/moved/Synced Desktop/Lumo Price Manager.lnk"
+MOVED_MENU_LNK="$WINEPREFIX/drive_c/moved/Menu & Programs/Lumo Price Manager.lnk"
+place_files "$WINEPREFIX/drive_c/moved/Synced Desktop/other.lnk" "$WINEPREFIX/drive_c/moved/Menu & Programs/other.lnk"
+check "moved folders: the shell's folders moved" set_shell_folders "$MOVED_DESKTOP_WIN" "$MOVED_MENU_WIN"
+check "moved folders: port 41739 is closed before the setup" port_closed
+run_setup; status=$?
+check "moved folders: setup ends with status 0" [ "$status" -eq 0 ]
+check_installed "moved folders" "$FOLDER" \
+  <(expected_script "$MOVED_DESKTOP_WIN\\Lumo Price Manager.lnk" "$MOVED_MENU_WIN\\Lumo Price Manager.lnk" "$FOLDER_WIN") \
+  registry_holds "$FOLDER_WIN" "$EXE_WIN" "$SCRIPT_WIN"
+# Files at the default-layout paths are not the shortcuts now: they stay.
+place_files "$MOVED_DESKTOP_LNK" "$MOVED_MENU_LNK" "$DESKTOP_LNK" "$MENU_LNK"
+run_uninstaller "$FOLDER"
+check_uninstalled "moved folders" "$FOLDER" "$MOVED_DESKTOP_LNK" "$MOVED_MENU_LNK" "$DESKTOP_LNK" "$MENU_LNK" \
+  "$WINEPREFIX/drive_c/moved/Synced Desktop/other.lnk" "$WINEPREFIX/drive_c/moved/Menu & Programs/other.lnk"
 
 # --- the install folder cannot be created ----------------------------------------------------------
 mkdir -p "$WINEPREFIX/drive_c/blocked"
