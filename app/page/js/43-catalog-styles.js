@@ -97,25 +97,113 @@ tr.cat td{border-width:3px 1px 1px;border-radius:8px 8px 0 0;margin-top:8px}
 }`;
 }
 
-// Print: the real table on A4, its columns as wide as the five-price lines need.
-function catalogPrintRules() {
+// Print on A4: the page frame of every style, with the style's own lines in the middle.
+function catalogPrintRules(layout) {
   return `@media print{
 @page{size:A4 portrait;margin:6mm}
 html,body,.page,.table{width:198mm!important;min-width:198mm!important;max-width:198mm!important;margin:0!important;padding:0!important}
 body{background:#fff}
 .bar{display:none!important}
 .page{border-radius:0}
-.table th:nth-child(1){width:6%}.table th:nth-child(2){width:24%}.table th:nth-child(3){width:14%}
-.table th:nth-child(4){width:12%}.table th:nth-child(5){width:32%}.table th:nth-child(6){width:12%}
-.table th{padding:5px 2px}
+${layout}
 tr.item{break-inside:avoid;page-break-inside:avoid}
 tr.cat{break-after:avoid;page-break-after:avoid}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
 }`;
 }
 
-function catalogStyle() {
+// Classic print: the real table, its columns as wide as the five-price lines need.
+const CATALOG_CLASSIC_PRINT_COLUMNS = `.table th:nth-child(1){width:6%}.table th:nth-child(2){width:24%}.table th:nth-child(3){width:14%}
+.table th:nth-child(4){width:12%}.table th:nth-child(5){width:32%}.table th:nth-child(6){width:12%}
+.table th{padding:5px 2px}`;
+
+// Compact and modern lay out the rows themselves in every medium: the header row goes, the table and
+// its blocks are plain boxes, and on screens the blocks out of view are skipped.
+function catalogOwnRows(row) {
+  return `.table thead{display:none}
+.table,.table tbody{display:block}
+.table td{border:0}
+tr.cat td{display:block}
+tr.item>td:nth-child(1){grid-area:num}
+tr.item>td.name{grid-area:name}
+tr.item>td.desc{grid-area:desc}
+tr.item>td:nth-child(4){grid-area:pic}
+tr.item>td.prices{grid-area:prices}
+tr.item>td:nth-child(6){grid-area:badge}
+tr.item>td.desc:empty,tr.item>td:has(.noimg){display:none}
+@media screen{
+.table{--row:${row}px}
+.table tbody{content-visibility:auto;contain-intrinsic-block-size:auto calc(${CATALOG_BLOCK_ITEMS + 1} * var(--row))}
+}
+@media screen and (max-width:700px){
+.page{margin:0;padding:6px;width:auto}
+}`;
+}
+
+// Compact: a dense list for print and long catalogues. One line per product where it fits: the number,
+// name and code, a small picture only where there is one, the prices side by side, the badge; the
+// description under the name in small type when there is one; thin category rows.
+function catalogCompactRules(a) {
+  return `${catalogOwnRows(28)}
+.page{padding:10px}
+.head{padding-bottom:6px;margin-bottom:6px}
+.table{border-top:1px solid ${CATALOG_BORDER}}
+.table tr{display:grid}
+tr.item{grid-template-columns:2.6em minmax(0,1fr) auto minmax(0,42%) auto;grid-template-areas:"num name pic prices badge" "num desc pic prices badge";align-items:center;border-bottom:1px solid #dde3e6;line-height:1.45}
+tr.item>td{padding:2px 4px}
+tr.item>td:nth-child(1){font-size:10px;color:#667}
+tr.item>td.name{font-size:12px}
+.name small{display:inline-block;margin:0 8px 0 0;font-size:11px}
+tr.item>td.desc{font-size:10px;line-height:1.5;padding-top:0}
+.table img{width:40px;height:40px;display:block}
+tr.item>td.prices{display:flex;flex-wrap:wrap;column-gap:12px;font-size:13px;line-height:1.35}
+tr.item>td:nth-child(6){font-size:10px;line-height:1}
+.prices b{font-size:11px}
+.badge{font-size:10px;padding:1px 6px}
+tr.cat td{font-size:13px;padding:3px;border-top:2px solid ${a};grid-column:1/-1}
+@media screen and (max-width:560px){
+tr.item{grid-template-columns:2em auto minmax(0,1fr) auto;grid-template-areas:"num pic name badge" "num pic desc desc" "num pic prices prices"}
+tr.item>td.name,tr.item>td.prices{font-size:13px}
+}
+${catalogPrintRules('.table{border-top:1px solid ' + CATALOG_BORDER + '}')}`;
+}
+
+// Modern: each product a card (picture on top, name and code, description, prices, badge) in a grid,
+// up to four side by side on a wide screen, one per row on a phone, three to a row in print; the
+// category headings span the grid.
+function catalogModernRules() {
+  return `${catalogOwnRows(110)}
+.table tbody{display:grid;grid-template-columns:repeat(auto-fill,minmax(max(250px,calc(25% - 12px)),1fr));gap:12px;margin-bottom:12px;align-items:stretch}
+tr.cat{grid-column:1/-1;display:block}
+tr.cat td{border-radius:12px;margin-top:6px}
+tr.item{display:grid;grid-template-columns:minmax(0,1fr) auto;grid-template-rows:auto auto auto 1fr auto;grid-template-areas:"pic pic" "name num" "desc desc" "prices prices" "badge badge";border:1px solid #dde3e6;border-radius:14px;padding:10px 12px;background:#fff;box-shadow:0 1px 4px rgba(23,36,43,.08)}
+tr.item>td{padding:3px 0}
+tr.item>td:nth-child(1){font-size:11px;color:#667;align-self:start}
+tr.item>td:nth-child(4){background:#f4f7f8;border-radius:10px;padding:6px}
+.table img{width:100%;height:150px;display:block}
+tr.item>td.name{font-size:15px;line-height:1.6}
+tr.item>td.desc{font-size:13px;line-height:1.7}
+tr.item>td.prices{font-size:16px;line-height:1.8}
+.prices b{font-size:13px}
+tr.item>td:nth-child(6){text-align:right}
+@media print{
+.table tbody{grid-template-columns:repeat(3,minmax(0,1fr));gap:8px}
+.table img{height:110px}
+}
+${catalogPrintRules('')}`;
+}
+
+// The output style in the settings; a missing or unknown one is classic.
+const CATALOG_THEMES = ['classic', 'compact', 'modern'];
+
+function catalogTheme() {
+  return CATALOG_THEMES.includes(appSettings.theme) ? appSettings.theme : 'classic';
+}
+
+function catalogStyle(theme) {
   const a = esc(catalogAccent());
   const lines = priceColumns({}).length;
-  return [catalogBaseRules(a), catalogScreenRows(lines), catalogPhoneCards(lines), catalogPrintRules()].join('\n');
+  if (theme === 'compact') return [catalogBaseRules(a), catalogCompactRules(a)].join('\n');
+  if (theme === 'modern') return [catalogBaseRules(a), catalogModernRules()].join('\n');
+  return [catalogBaseRules(a), catalogScreenRows(lines), catalogPhoneCards(lines), catalogPrintRules(CATALOG_CLASSIC_PRINT_COLUMNS)].join('\n');
 }
