@@ -43,6 +43,8 @@ test('a record without an honest shape refuses the whole file, by position, befo
     ['an object as a price', '[{"name":"a","price":{"valueOf":0,"toString":0}}]', notNumber(1, 'price')],
     ['a word as a price', '[{"name":"a","price":1},{"name":"b","discountPrice":"abc"}]', notNumber(2, 'discountPrice')],
     ['an overflowing price', '[{"name":"a","wholesalePrice":1e400}]', notNumber(1, 'wholesalePrice')],
+    ['a hexadecimal price', '[{"name":"a","price":"0x10"}]', notNumber(1, 'price')],
+    ['a price of Infinity', '[{"name":"a","price":"Infinity"}]', notNumber(1, 'price')],
     ['a text in place of a record', '[{"name":"a"},"b"]', notRecord(2)],
     ['null in place of a record', '{"products":[null]}', notRecord(1)],
     ['a list in place of a record', '[[{"name":"a"}]]', notRecord(1)],
@@ -67,12 +69,12 @@ test('values with an honest reading are brought to shape; absent fields stay abs
   const file = JSON.stringify([
     { id: 1, name: 123, sku: 45, category: null, description: 7.5, price: '1,500', discountPrice: null,
       purchasePrice: '', wholesalePrice: '\u06F2\u06F0\u06F0\u06F0', consumerPrice: ' 12 ', stock: '1', status: 'موجود', extra: { kept: [1] } },
-    { id: 2, name: 'B' },
+    { id: 2, name: 'B', price: '۱۲٬۰۰۰', discountPrice: '١٢٫٥', previousPrice: '-3' },
   ]);
   const expected = [
     { id: 1, name: '123', sku: '45', category: '', description: '7.5', price: 1500, discountPrice: 0,
       purchasePrice: 0, wholesalePrice: 2000, consumerPrice: 12, stock: 1, status: 'موجود', extra: { kept: [1] } },
-    { id: 2, name: 'B' },
+    { id: 2, name: 'B', price: 12000, discountPrice: 12.5, previousPrice: -3 },
   ];
   const context = await newContext(env.browser);
   const page = await openApp(context);
