@@ -42,12 +42,14 @@ function catalogAccent() {
   return appSettings.color || DEFAULT_MAIN_COLOR;
 }
 
+// The bar is the document's search landmark; its selects are named for screen readers (their visible
+// texts stay the options').
 function catalogBar(groups) {
   const cats = [...groups.keys()].map((c) => `<option value="${esc(c)}">${esc(c)}</option>`).join('');
-  return '<div class="bar">'
+  return '<div class="bar" role="search">'
     + '<input id="search" placeholder="جستوجوی نام یا مدل...">'
-    + `<select id="fcat"><option value="">همه دستهها</option>${cats}</select>`
-    + `<select id="fst"><option value="">همه وضعیتها</option><option>${AVAILABLE_STATUS}</option><option>${UNAVAILABLE_STATUS}</option></select>`
+    + `<select id="fcat" aria-label="فیلتر دستهبندی"><option value="">همه دستهها</option>${cats}</select>`
+    + `<select id="fst" aria-label="فیلتر وضعیت"><option value="">همه وضعیتها</option><option>${AVAILABLE_STATUS}</option><option>${UNAVAILABLE_STATUS}</option></select>`
     + '<button type="button" onclick="window.print()">چاپ / PDF</button>'
     + '</div>';
 }
@@ -183,7 +185,7 @@ function catalogFrame(options) {
     + `<title>${esc(s.storeName)} - لیست قیمت ${esc(s.listNumber)}</title>`
     + `<style>${catalogStyle(theme)}</style></head><body>`
     + (interactive ? catalogBar(groups) : '')
-    + '<div class="page">'
+    + '<div class="page" role="main">'
     + catalogHead(items.length)
     + `<table class="table"><thead><tr>${CATALOG_HEADERS.map((h) => `<th>${h}</th>`).join('')}</tr></thead>`
     + '<tbody>';
