@@ -92,14 +92,12 @@ function catalogItemRow(p, number, cat) {
 }
 
 // Rows come in blocks (table bodies) of at most this many items, each category starting a new one: on
-// screens the browser skips laying out and painting the blocks out of view. The modern style's cards
-// fill rows of one to four in each block: twelve fill them all.
+// screens the browser skips laying out and painting the blocks out of view.
 const CATALOG_BLOCK_ITEMS = 16;
-const CATALOG_CARD_BLOCK_ITEMS = 12;
 
 // The table rows in document order: each category row, then its items; a row that opens a new block
 // carries the closing and opening tags of the bodies in front of it.
-function* catalogRows(groups, blockItems = CATALOG_BLOCK_ITEMS) {
+function* catalogRows(groups) {
   const nextBlock = '</tbody><tbody>';
   let number = 0;
   let first = true;
@@ -109,7 +107,7 @@ function* catalogRows(groups, blockItems = CATALOG_BLOCK_ITEMS) {
     first = false;
     for (let i = 0; i < items.length; i++) {
       const row = catalogItemRow(items[i], ++number, cat);
-      yield (i > 0 && i % blockItems === 0 ? nextBlock : '') + row;
+      yield (i > 0 && i % CATALOG_BLOCK_ITEMS === 0 ? nextBlock : '') + row;
     }
   }
 }
@@ -195,21 +193,20 @@ function catalogFrame(options) {
     + '</div>'
     + (interactive ? `<script>${CATALOG_SCRIPT}<\/script>` : '')
     + '</body></html>';
-  const blockItems = theme === 'modern' ? CATALOG_CARD_BLOCK_ITEMS : CATALOG_BLOCK_ITEMS;
-  return { groups, blockItems, rowCount: groups.size + items.length, before, after };
+  return { groups, rowCount: groups.size + items.length, before, after };
 }
 
 // The whole document as one text.
 function catalogHtml(options) {
   const frame = catalogFrame(options);
-  return frame.before + [...catalogRows(frame.groups, frame.blockItems)].join('') + frame.after;
+  return frame.before + [...catalogRows(frame.groups)].join('') + frame.after;
 }
 
 // The same document as a list of parts, its rows made in slices so that the page stays
 // responsive; report gets the share of rows done.
 async function catalogHtmlInSteps(options, report) {
   const frame = catalogFrame(options);
-  const rows = await collectInSteps(catalogRows(frame.groups, frame.blockItems), frame.rowCount, report);
+  const rows = await collectInSteps(catalogRows(frame.groups), frame.rowCount, report);
   return [frame.before, ...rows, frame.after];
 }
 

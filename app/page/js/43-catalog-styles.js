@@ -117,9 +117,9 @@ const CATALOG_CLASSIC_PRINT_COLUMNS = `.table th:nth-child(1){width:6%}.table th
 .table th:nth-child(4){width:12%}.table th:nth-child(5){width:32%}.table th:nth-child(6){width:12%}
 .table th{padding:5px 2px}`;
 
-// Compact and modern lay out the rows themselves in every medium: the header row goes, the table and
-// its blocks are plain boxes, and on screens the blocks out of view are skipped.
-function catalogOwnRows(row) {
+// Compact and modern lay out the rows themselves in every medium: the header row goes and the table is
+// a plain box.
+function catalogOwnRows() {
   return `.table thead{display:none}
 .table,.table tbody{display:block}
 .table td{border:0}
@@ -131,10 +131,6 @@ tr.item>td:nth-child(4){grid-area:pic}
 tr.item>td.prices{grid-area:prices}
 tr.item>td:nth-child(6){grid-area:badge}
 tr.item>td.desc:empty,tr.item>td:has(.noimg){display:none}
-@media screen{
-.table{--row:${row}px}
-.table tbody{content-visibility:auto;contain-intrinsic-block-size:auto calc(${CATALOG_BLOCK_ITEMS + 1} * var(--row))}
-}
 @media screen and (max-width:700px){
 .page{margin:0;padding:6px;width:auto}
 }`;
@@ -144,7 +140,11 @@ tr.item>td.desc:empty,tr.item>td:has(.noimg){display:none}
 // name and code, a small picture only where there is one, the prices side by side, the badge; the
 // description under the name in small type when there is one; thin category rows.
 function catalogCompactRules(a) {
-  return `${catalogOwnRows(28)}
+  return `${catalogOwnRows()}
+@media screen{
+.table{--row:28px}
+.table tbody{content-visibility:auto;contain-intrinsic-block-size:auto calc(${CATALOG_BLOCK_ITEMS + 1} * var(--row))}
+}
 .page{padding:10px}
 .head{padding-bottom:6px;margin-bottom:6px}
 .table{border-top:1px solid ${CATALOG_BORDER}}
@@ -168,12 +168,14 @@ tr.item>td.name,tr.item>td.prices{font-size:13px}
 ${catalogPrintRules('.table{border-top:1px solid ' + CATALOG_BORDER + '}')}`;
 }
 
-// Modern: each product a card (picture on top, name and code, description, prices, badge) in a grid,
-// up to four side by side on a wide screen, one per row on a phone, three to a row in print; the
-// category headings span the grid.
+// Modern: each product a card (picture on top, name and code, description, prices, badge) in one grid
+// over the whole table, so that the cards a search leaves close up: up to four side by side on a wide
+// screen, one per row on a phone, three to a row in print; the category headings span the grid. On
+// screens each card out of view is skipped.
 function catalogModernRules() {
-  return `${catalogOwnRows(110)}
-.table tbody{display:grid;grid-template-columns:repeat(auto-fill,minmax(max(250px,calc(25% - 12px)),1fr));gap:12px;margin-bottom:12px;align-items:stretch}
+  return `${catalogOwnRows()}
+.table{display:grid;grid-template-columns:repeat(auto-fill,minmax(max(250px,calc(25% - 12px)),1fr));gap:12px;align-items:stretch}
+.table tbody{display:contents}
 tr.cat{grid-column:1/-1;display:block}
 tr.cat td{border-radius:12px;margin-top:6px}
 tr.item{display:grid;grid-template-columns:minmax(0,1fr) auto;grid-template-rows:auto auto auto 1fr auto;grid-template-areas:"pic pic" "name num" "desc desc" "prices prices" "badge badge";border:1px solid #dde3e6;border-radius:14px;padding:10px 12px;background:#fff;box-shadow:0 1px 4px rgba(23,36,43,.08)}
@@ -186,8 +188,11 @@ tr.item>td.desc{font-size:13px;line-height:1.7}
 tr.item>td.prices{font-size:16px;line-height:1.8}
 .prices b{font-size:13px}
 tr.item>td:nth-child(6){text-align:right}
+@media screen{
+tr.item{content-visibility:auto;contain-intrinsic-size:auto 220px}
+}
 @media print{
-.table tbody{grid-template-columns:repeat(3,minmax(0,1fr));gap:8px}
+.table{grid-template-columns:repeat(3,minmax(0,1fr));gap:8px}
 .table img{height:110px}
 }
 ${catalogPrintRules('')}`;
