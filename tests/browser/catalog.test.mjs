@@ -48,10 +48,22 @@ function setState({ list, settings, note, onlyAvailable }) {
   document.getElementById('onlyAvailableOutput').checked = onlyAvailable;
 }
 
+// The content checks run for each output style, as a table of styles; `currentTheme` is the one running.
+const THEMES = ['classic', 'compact', 'modern'];
+let currentTheme = 'classic';
+function styledTest(name, fn) {
+  for (const theme of THEMES) {
+    test(theme === 'classic' ? name : `${name} (${theme})`, async () => {
+      currentTheme = theme;
+      await fn();
+    });
+  }
+}
+
 async function appWith({ list = [], settings = {}, note = '', onlyAvailable = false } = {}) {
   const context = await newContext(env.browser);
   const page = await openApp(context);
-  await page.evaluate(setState, { list, settings, note, onlyAvailable });
+  await page.evaluate(setState, { list, settings: { theme: currentTheme, ...settings }, note, onlyAvailable });
   return { context, page };
 }
 
@@ -77,7 +89,7 @@ const metaLines = (doc) => doc.querySelector('.meta').innerHTML.split('<br>').ma
   return d.textContent;
 });
 
-test('downloaded catalogue: head, heading, meta and contact line, table, closing note, footer, bar and script', async () => {
+styledTest('downloaded catalogue: head, heading, meta and contact line, table, closing note, footer, bar and script', async () => {
   const list = [
     product(1, { name: 'Router', category: 'Net', price: 1250000, status: T.available }),
     product(2, { name: 'Cable', category: 'Net', price: 30000, status: T.unavailable }),
@@ -149,7 +161,7 @@ test('downloaded catalogue: head, heading, meta and contact line, table, closing
   await context.close();
 });
 
-test('contact line, closing note and colour fall-backs', async () => {
+styledTest('contact line, closing note and colour fall-backs', async () => {
   const none = { phone: '', website: '', channel: '', instagram: '', whatsapp: '' };
   const cases = [
     [{}, ''],
@@ -177,7 +189,7 @@ test('contact line, closing note and colour fall-backs', async () => {
   await context.close();
 });
 
-test('price lines for each price mode, with fall-backs and dropped zero lines', async () => {
+styledTest('price lines for each price mode, with fall-backs and dropped zero lines', async () => {
   const list = [
     product(1, { name: 'r1', category: 'C', price: 1000, discountPrice: 900, purchasePrice: 700, wholesalePrice: 0, consumerPrice: 1200 }),
     product(2, { name: 'r2', category: 'C', price: 1000, discountPrice: 0, purchasePrice: '', wholesalePrice: 800, consumerPrice: undefined }),
@@ -208,7 +220,7 @@ test('price lines for each price mode, with fall-backs and dropped zero lines', 
   await context.close();
 });
 
-test('rows follow the shown order grouped by first appearance, numbered on across categories', async () => {
+styledTest('rows follow the shown order grouped by first appearance, numbered on across categories', async () => {
   const list = [
     product(1, { name: 'Alpha ONE', sku: 'SK-1', category: 'Tools', description: 'Big Desc', price: 10, url: '//shop.example/a', imageData: PNG }),
     product(2, { name: 'Beta', category: 'Paint', price: 20, status: T.unavailable, url: 'HTTP://Shop.example/B' }),
@@ -263,7 +275,7 @@ function readerView() {
   };
 }
 
-test('interactive catalogue: search, selects, folding and double click', async () => {
+styledTest('interactive catalogue: search, selects, folding and double click', async () => {
   const list = [
     product(1, { name: 'Red Cable', sku: 'RC', category: 'Net' }),
     product(2, { name: 'Switch', category: 'Net', status: T.unavailable, description: 'has cable' }),
@@ -322,7 +334,7 @@ test('interactive catalogue: search, selects, folding and double click', async (
   await context.close();
 });
 
-test('output box: only available products, no empty category, renumbered; empty list', async () => {
+styledTest('output box: only available products, no empty category, renumbered; empty list', async () => {
   const list = [
     product(1, { name: 'A1', category: 'A', status: T.unavailable }),
     product(2, { name: 'B1', category: 'B' }),
@@ -357,7 +369,7 @@ function pdfPages(path) {
   return [...info.matchAll(/Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/g)].map((m) => [Math.round(m[1]), Math.round(m[2])]);
 }
 
-test('print view: a new window without bar or script, A4 when printed', async () => {
+styledTest('print view: a new window without bar or script, A4 when printed', async () => {
   const list = [];
   for (let i = 1; i <= 60; i++) {
     list.push(product(i, { name: `Product ${i}`, sku: `P-${i}`, category: `Group ${Math.ceil(i / 12)}`, price: i * 150000,
@@ -415,7 +427,7 @@ test('print view: a new window without bar or script, A4 when printed', async ()
   await context.close();
 });
 
-test('stored values appear as text in both forms and never run', async () => {
+styledTest('stored values appear as text in both forms and never run', async () => {
   const payload = `<img src=x onerror="window.__hit=1">"'&<script>window.__hit=1<\/script></td></tr>`;
   const attrBreak = `x" onerror="window.__hit=1" y="`;
   const list = [

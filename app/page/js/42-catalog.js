@@ -42,73 +42,14 @@ function catalogAccent() {
   return appSettings.color || DEFAULT_MAIN_COLOR;
 }
 
-// On a phone the price column is only about 70 px wide: there each price label goes
-// above its number and the badges shrink, so that no price or status is cut off.
-function catalogStyle() {
-  const a = esc(catalogAccent());
-  return `@page{size:A4 portrait;margin:8mm}
-*{box-sizing:border-box}
-body{font-family:Tahoma,Arial,sans-serif;margin:0;background:#f4f7f8;color:#17242b}
-.bar{position:sticky;top:0;z-index:5;background:${a};padding:10px;display:flex;flex-wrap:wrap;gap:8px;align-items:center}
-.bar input,.bar select,.bar button{font:inherit;padding:9px;border:0;border-radius:8px}
-.bar input{min-width:260px;flex:1}
-.bar button{cursor:pointer}
-.page{width:calc(100% - 28px);max-width:1400px;margin:14px auto;background:#fff;padding:16px;border-radius:12px}
-.head{text-align:center;border-bottom:3px solid ${a};padding-bottom:10px;margin-bottom:10px}
-.logo{max-height:65px;max-width:180px;object-fit:contain}
-.head h1{margin:5px;font-size:22px}
-.meta{font-size:12px;line-height:1.9}
-.table{width:100%!important;max-width:none!important;border-collapse:collapse;table-layout:fixed}
-.table th,.table td{border:1px solid #aab5ba;padding:5px;text-align:center;vertical-align:middle}
-.table th{background:#e7f0f3}
-.table th:nth-child(1){width:6%}.table th:nth-child(2){width:28%}.table th:nth-child(3){width:21%}
-.table th:nth-child(4){width:12%}.table th:nth-child(5){width:23%}.table th:nth-child(6){width:10%}
-.name{text-align:right!important;font-weight:bold}
-.name small{display:block;color:#667;font-weight:normal;margin-top:4px}
-.desc{text-align:right!important;white-space:pre-wrap;line-height:1.8;color:#3f4d54;font-size:12px}
-.table img{width:65px;height:65px;object-fit:contain}
-tr.cat{cursor:pointer;user-select:none;-webkit-user-select:none}
-tr.cat td{text-align:center!important;background:${a}22;color:${a};font-size:17px;font-weight:bold;padding:9px;border-top:3px solid ${a}}
-.cat-arrow{display:inline-block;font-size:12px;margin-left:6px;transition:transform .15s ease}
-tr.cat.collapsed .cat-arrow{transform:rotate(-90deg)}
-.badge{display:inline-block;padding:6px 10px;border-radius:999px;font-weight:bold}
-.badge.ok{background:#d1fadf;color:#05603a}
-.badge.no{background:#fee4e2;color:#b42318}
-.prices{text-align:right!important;font-size:17px;line-height:2;font-weight:700}
-.prices div{white-space:nowrap}
-.prices b{font-size:15px}
-.ad{border:2px solid ${a};border-radius:9px;margin-top:14px;padding:14px;white-space:pre-wrap;line-height:1.9}
-.footer{text-align:center;font-size:10px;color:#667;margin-top:10px}
-a{color:${a};text-decoration:none}
-a:hover{text-decoration:underline}
-@media print{
-@page{size:A4 portrait;margin:6mm}
-html,body,.page,.table{width:198mm!important;min-width:198mm!important;max-width:198mm!important;margin:0!important;padding:0!important}
-body{background:#fff}
-.bar{display:none!important}
-.page{border-radius:0}
-tr.item{break-inside:avoid;page-break-inside:avoid}
-tr.cat{break-after:avoid;page-break-after:avoid}
-*{-webkit-print-color-adjust:exact;print-color-adjust:exact}
-}
-@media (max-width:700px){
-.page{margin:0;padding:6px;width:auto}
-.table{font-size:10px}
-.table img{width:48px;height:48px}
-.table th,.table td{padding:3px 2px}
-.prices{font-size:11px;line-height:1.5}
-.prices div{margin:2px 0}
-.prices b{display:block;font-size:10px;font-weight:normal}
-.badge{padding:2px 3px;font-size:8px}
-}`;
-}
-
+// The bar is the document's search landmark; its selects are named for screen readers (their visible
+// texts stay the options').
 function catalogBar(groups) {
   const cats = [...groups.keys()].map((c) => `<option value="${esc(c)}">${esc(c)}</option>`).join('');
-  return '<div class="bar">'
+  return '<div class="bar" role="search">'
     + '<input id="search" placeholder="جستوجوی نام یا مدل...">'
-    + `<select id="fcat"><option value="">همه دستهها</option>${cats}</select>`
-    + `<select id="fst"><option value="">همه وضعیتها</option><option>${AVAILABLE_STATUS}</option><option>${UNAVAILABLE_STATUS}</option></select>`
+    + `<select id="fcat" aria-label="فیلتر دستهبندی"><option value="">همه دستهها</option>${cats}</select>`
+    + `<select id="fst" aria-label="فیلتر وضعیت"><option value="">همه وضعیتها</option><option>${AVAILABLE_STATUS}</option><option>${UNAVAILABLE_STATUS}</option></select>`
     + '<button type="button" onclick="window.print()">چاپ / PDF</button>'
     + '</div>';
 }
@@ -150,12 +91,24 @@ function catalogItemRow(p, number, cat) {
     + '</tr>';
 }
 
-// The table rows in document order: each category row, then its items.
+// Rows come in blocks (table bodies) of at most this many items, each category starting a new one: on
+// screens the browser skips laying out and painting the blocks out of view.
+const CATALOG_BLOCK_ITEMS = 16;
+
+// The table rows in document order: each category row, then its items; a row that opens a new block
+// carries the closing and opening tags of the bodies in front of it.
 function* catalogRows(groups) {
+  const nextBlock = '</tbody><tbody>';
   let number = 0;
+  let first = true;
   for (const [cat, items] of groups) {
-    yield `<tr class="cat" data-cat="${esc(cat)}"><td colspan="6"><span class="cat-arrow">▼</span> ${esc(cat)}</td></tr>`;
-    for (const p of items) yield catalogItemRow(p, ++number, cat);
+    const catRow = `<tr class="cat" data-cat="${esc(cat)}"><td colspan="6"><span class="cat-arrow">▼</span> ${esc(cat)}</td></tr>`;
+    yield (first ? '' : nextBlock) + catRow;
+    first = false;
+    for (let i = 0; i < items.length; i++) {
+      const row = catalogItemRow(items[i], ++number, cat);
+      yield (i > 0 && i % CATALOG_BLOCK_ITEMS === 0 ? nextBlock : '') + row;
+    }
   }
 }
 
@@ -164,25 +117,52 @@ function catalogNote() {
   return text ? `<div class="ad">${esc(text)}</div>` : '';
 }
 
-// Static script of the interactive form: search, filters and folding of categories.
+// Static script of the interactive form: search, filters and folding of categories. Each row's search
+// text is folded once at load, the search box's text at every keystroke (the workspace's folding, its
+// source carried in), and only the rows whose visibility changes are touched. A block (table body) whose
+// count of shown rows changed gets that count as its size estimate for while it is out of view: the size
+// it had when last drawn no longer holds.
 const CATALOG_SCRIPT = `(function(){
+var fold=${foldForSearch.toString()};
 var collapsed=new Set();
 var search=document.getElementById('search'),fcat=document.getElementById('fcat'),fst=document.getElementById('fst');
-function run(){
-var q=search.value.toLowerCase(),c=fcat.value,s=fst.value;
-document.querySelectorAll('tr.item').forEach(function(r){
+var blocks=new Map();
+function blockOf(r){
+var b=blocks.get(r.parentNode);
+if(!b)blocks.set(r.parentNode,b={el:r.parentNode,n:0,changed:false});
+b.n++;
+return b;
+}
+var cats=[].slice.call(document.querySelectorAll('tr.cat'));
+cats.forEach(blockOf);
+var items=[].map.call(document.querySelectorAll('tr.item'),function(r){
 var d=r.dataset;
-var show=(!q||d.search.indexOf(q)>=0)&&(!c||d.cat===c)&&(!s||d.status===s)&&!collapsed.has(d.cat);
-r.style.display=show?'':'none';
+return {row:r,block:blockOf(r),text:fold(d.search),cat:d.cat,status:d.status,shown:true};
 });
-document.querySelectorAll('tr.cat').forEach(function(r){
+function run(){
+var q=fold(search.value),c=fcat.value,s=fst.value;
+for(var i=0;i<items.length;i++){
+var it=items[i];
+var show=(!q||it.text.indexOf(q)>=0)&&(!c||it.cat===c)&&(!s||it.status===s)&&!collapsed.has(it.cat);
+if(show===it.shown)continue;
+it.shown=show;
+it.row.style.display=show?'':'none';
+it.block.n+=show?1:-1;
+it.block.changed=true;
+}
+blocks.forEach(function(b){
+if(!b.changed)return;
+b.changed=false;
+b.el.style.containIntrinsicBlockSize='calc('+b.n+' * var(--row))';
+});
+cats.forEach(function(r){
 r.classList.toggle('collapsed',collapsed.has(r.dataset.cat)||(c!==''&&r.dataset.cat!==c));
 });
 }
 search.addEventListener('input',run);
 fst.addEventListener('change',run);
 fcat.addEventListener('change',function(){collapsed.clear();run();});
-document.querySelectorAll('tr.cat').forEach(function(r){
+cats.forEach(function(r){
 r.title='${CATALOG_CAT_TOOLTIP}';
 r.addEventListener('click',function(){var k=r.dataset.cat;if(collapsed.has(k))collapsed.delete(k);else collapsed.add(k);run();});
 r.addEventListener('dblclick',function(e){e.preventDefault();collapsed.clear();fcat.value=r.dataset.cat;run();});
@@ -195,14 +175,15 @@ window.addEventListener('load',run);
 function catalogFrame(options) {
   const interactive = options?.interactive ?? true;
   const s = appSettings;
+  const theme = catalogTheme();
   const items = options?.items ?? outProducts();
   const groups = groupByCategory(items);
   const before = '<!doctype html><html lang="fa" dir="rtl"><head><meta charset="utf-8">'
     + '<meta name="viewport" content="width=device-width,initial-scale=1">'
     + `<title>${esc(s.storeName)} - لیست قیمت ${esc(s.listNumber)}</title>`
-    + `<style>${catalogStyle()}</style></head><body>`
+    + `<style>${catalogStyle(theme)}</style></head><body>`
     + (interactive ? catalogBar(groups) : '')
-    + '<div class="page">'
+    + '<div class="page" role="main">'
     + catalogHead(items.length)
     + `<table class="table"><thead><tr>${CATALOG_HEADERS.map((h) => `<th>${h}</th>`).join('')}</tr></thead>`
     + '<tbody>';
@@ -234,15 +215,23 @@ function catalogFileName(listNumber) {
   return 'catalog-' + listNumber + '.html';
 }
 
+// The items as they are at the click, each record copied: the document is made in slices while the user
+// may go on editing, and a record changed or deleted meanwhile must not reach it.
+function outProductsAtClick() {
+  return outProducts().map((record) => ({ ...record }));
+}
+
 function exportInteractiveHtml() {
   const name = catalogFileName(appSettings.listNumber);
   return runLongWork('در حال ساخت کاتالوگ HTML...', async (report) => {
-    downloadBlob(await catalogHtmlInSteps({ interactive: true }, report), name, 'text/html;charset=utf-8');
+    const parts = await catalogHtmlInSteps({ interactive: true, items: outProductsAtClick() }, report);
+    downloadBlob(parts, name, 'text/html;charset=utf-8');
   });
 }
 
 // Written into the window itself (not an object URL) so a PDF saved from it keeps the product links.
 // The window is opened at the click, before the document is made: later the browser would block it.
+// The document is written part by part between one opening and one closing, never joined into one text.
 function preparePrint() {
   if (longWorkRunning()) return undefined;
   const win = window.open('about:blank', '_blank');
@@ -251,10 +240,13 @@ function preparePrint() {
     return undefined;
   }
   return runLongWork('در حال آماده کردن نسخه چاپی...', async (report) => {
-    const parts = await catalogHtmlInSteps({ interactive: false }, report);
+    const parts = await catalogHtmlInSteps({ interactive: false, items: outProductsAtClick() }, report);
+    // The user may have closed the window while the document was being made.
     if (win.closed) return;
-    win.document.write(parts.join(''));
-    win.document.close();
+    const doc = win.document;
+    doc.open();
+    for (const part of parts) doc.write(part);
+    doc.close();
     win.focus();
   });
 }
