@@ -258,8 +258,10 @@ describe('the progress box itself', () => {
     });
   });
 
-  // Failures near the end of long work: a record the catalogue cannot read (it has no message of its
-  // own), and a value JSON cannot write (the data backup alerts).
+  // Failures near the end of long work: a value that cannot be read as text or number (the catalogue
+  // has no message of its own) or written as JSON (the data backup alerts). The outputs copy each
+  // record at the click, so the failure lives in the value, which a copy carries along, and is met
+  // only when that record's turn comes.
   const failures = [
     ['catalogue', 'exportInteractiveHtml', 'name', null],
     ['data backup', 'exportBackup', 'price', 'خطا در تهیه پشتیبان اطلاعات: '],
@@ -272,7 +274,8 @@ describe('the progress box itself', () => {
         await watchProgressBox(page);
         const outcome = await page.evaluate(async ({ n, operation, field }) => {
           const broken = new Error('unreadable record');
-          Object.defineProperty(products[n - 10], field, { enumerable: true, get() { throw broken; } });
+          const fail = () => { throw broken; };
+          products[n - 10][field] = { toJSON: fail, toString: fail, valueOf: fail };
           const alerts = [];
           window.alert = (message) => alerts.push({ message, boxShown: document.getElementById('progressBox').classList.contains('show') });
           const settled = await window[operation]().then(() => 'resolved', (err) => err.message);
