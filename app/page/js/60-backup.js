@@ -202,7 +202,7 @@ async function importBackup(event) {
       alert("خطا در بازیابی: " + messageOf(err));
     }
     if (!restored) return;
-    localStorage.removeItem(EMPTY_STORE_FLAG);
+    noteStoreEmptiedByUser(products.length === 0);
     redrawList();
     hideProgress(job);
     alert("بازیابی با موفقیت انجام شد.");
