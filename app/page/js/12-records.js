@@ -104,6 +104,13 @@ function inShape(record) {
   return recordInShape(record) ? record : bringToShape({ ...record });
 }
 
+// Copies of the records as they are now, for an output written over several turns: nothing
+// changed meanwhile (a deleted product, an edit, another copy's news) reaches it or shifts its slices.
+// Only plain objects are copied: anything else in the list is written as it is.
+function recordCopies(list) {
+  return list.map((record) => (isRecordObject(record) && Object.getPrototypeOf(record) === Object.prototype ? { ...record } : record));
+}
+
 // ---- ids of stored records ----
 
 // An id the page can look a record up by: a safe whole number from 1 up, as a number. Row buttons

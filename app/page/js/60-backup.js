@@ -108,14 +108,15 @@ async function exportBackup() {
   try {
     await runLongWork('در حال ساخت پشتیبان اطلاعات...', async (report) => {
       const createdAt = new Date().toISOString();
+      const records = recordCopies(products);
       const backup = {
         app: BACKUP_APP_NAME,
         version: BACKUP_FORMAT_VERSION,
         createdAt,
-        products,
+        products: records,
       };
       const pieces = pieceCollector((parts) => new Blob(parts));
-      await collectInSteps(addBackupJson(backup, pieces.add), products.length, report);
+      await collectInSteps(addBackupJson(backup, pieces.add), records.length, report);
       const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
       startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
     });
