@@ -170,6 +170,90 @@ function readSome(ids) {
   });
 }
 
+// ---- changes to the list -----------------------------------------------------
+// The only ways the other files change `products`. Each changes memory, writes, and on a
+// refused write puts memory back as the store holds it before passing the error on.
+
+// Appends a new record and stores it.
+async function addProduct(record) {
+  products.push(record);
+  try {
+    await saveOne(record);
+  } catch (err) {
+    const index = products.indexOf(record);
+    if (index >= 0) products.splice(index, 1);
+    throw err;
+  }
+}
+
+// The record's own values of `keys` (absent keys noted as absent), to be put back later.
+function ownValues(record, keys) {
+  const values = new Map();
+  for (const key of keys) values.set(key, Object.hasOwn(record, key) ? { value: record[key] } : null);
+  return values;
+}
+
+// Puts back the noted values, but only where the record still holds what the change wrote:
+// a value changed again meanwhile is not undone.
+function putBackValues(record, before, written) {
+  for (const [key, old] of before) {
+    if (!sameValue(record[key], written[key])) continue;
+    if (old) record[key] = old.value;
+    else delete record[key];
+  }
+}
+
+// Writes `fields` into a record of the list (in their order) and stores it.
+async function updateProduct(record, fields) {
+  const before = ownValues(record, Object.keys(fields));
+  Object.assign(record, fields);
+  try {
+    await saveOne(record);
+  } catch (err) {
+    putBackValues(record, before, fields);
+    throw err;
+  }
+}
+
+// Writes each [record, fields] pair into its record, then stores the whole list in one write.
+async function updateProducts(changes) {
+  const befores = changes.map(([record, fields]) => ownValues(record, Object.keys(fields)));
+  for (const [record, fields] of changes) Object.assign(record, fields);
+  try {
+    await saveAll(products);
+  } catch (err) {
+    changes.forEach(([record, fields], i) => putBackValues(record, befores[i], fields));
+    throw err;
+  }
+}
+
+// Takes a record out of the list and deletes it from the store.
+async function deleteProduct(record) {
+  const index = products.indexOf(record);
+  if (index < 0) return;
+  products.splice(index, 1);
+  try {
+    await deleteOne(record.id);
+  } catch (err) {
+    if (!products.includes(record)) products.splice(Math.min(index, products.length), 0, record);
+    throw err;
+  }
+}
+
+// Replaces the whole list by `list` and stores it in one write. The store folds a whole-list
+// write into `products` (keeping what another open copy stored meanwhile), so the new list
+// must be in memory while it is written.
+async function replaceAllProducts(list) {
+  const previous = products;
+  products = list;
+  try {
+    await saveAll(list);
+  } catch (err) {
+    products = previous;
+    throw err;
+  }
+}
+
 // ---- the id rule -----------------------------------------------------------
 
 // An id as a number for ordering; one that isn't a number or numeric text counts as 0.

@@ -19,11 +19,6 @@ const EDITOR_PRICE_FIELDS = [
   ['eWholesalePrice', 'wholesalePrice'],
   ['eConsumerPrice', 'consumerPrice'],
 ];
-// Every key that a save may write; a failed store write puts exactly these back.
-const EDITOR_WRITTEN_KEYS = [
-  'sku', 'name', 'description', 'category', 'url', 'price', 'discountPrice', 'purchasePrice', 'wholesalePrice',
-  'consumerPrice', 'status', 'stock', 'imageName', 'imageData', 'previousPrice', 'updatedAt', 'isNew',
-];
 
 // ---- price entry ----
 
@@ -138,19 +133,6 @@ function readEditorForm(name, category) {
   };
 }
 
-function snapshotWrittenKeys(rec) {
-  const before = {};
-  for (const key of EDITOR_WRITTEN_KEYS) if (Object.hasOwn(rec, key)) before[key] = rec[key];
-  return before;
-}
-
-function restoreWrittenKeys(rec, before) {
-  for (const key of EDITOR_WRITTEN_KEYS) {
-    if (Object.hasOwn(before, key)) rec[key] = before[key];
-    else delete rec[key];
-  }
-}
-
 async function saveEdit() {
   if (editorSaving) return;
   for (const [id] of EDITOR_PRICE_FIELDS) {
@@ -177,31 +159,32 @@ async function saveEdit() {
   }
 }
 
+// The fields a save writes, in the order they are written.
+function editorSavedFields(values, picture, previousPrice, isNew) {
+  const fields = { ...values };
+  if (picture) {
+    fields.imageName = picture.name;
+    fields.imageData = picture.data;
+  }
+  fields.previousPrice = previousPrice;
+  fields.updatedAt = new Date().toISOString();
+  fields.isNew = isNew;
+  return fields;
+}
+
 // Writes the values into the record and the store; on a failed write, memory is put back as the store holds it.
 async function storeEditorValues(targetId, values, picture) {
   const isNew = targetId === null;
-  const rec = isNew ? { id: nextProductId(), ...values, imageName: '', imageData: '' } : products.find((p) => p.id === targetId);
-  if (!rec) return true;
-  const before = snapshotWrittenKeys(rec);
-  const previousPrice = isNew ? 0 : Number(rec.price) || 0;
-  Object.assign(rec, values);
-  if (picture) {
-    rec.imageName = picture.name;
-    rec.imageData = picture.data;
-  }
-  rec.previousPrice = previousPrice;
-  rec.updatedAt = new Date().toISOString();
-  rec.isNew = isNew;
-  if (isNew) products.push(rec);
+  const rec = isNew ? null : products.find((p) => p.id === targetId);
+  if (!isNew && !rec) return true;
   try {
-    await saveOne(rec);
-  } catch (err) {
     if (isNew) {
-      const index = products.indexOf(rec);
-      if (index >= 0) products.splice(index, 1);
+      const fields = editorSavedFields(values, picture, 0, true);
+      await addProduct(Object.assign({ id: nextProductId(), ...values, imageName: '', imageData: '' }, fields));
     } else {
-      restoreWrittenKeys(rec, before);
+      await updateProduct(rec, editorSavedFields(values, picture, Number(rec.price) || 0, false));
     }
+  } catch (err) {
     alert('خطا در ذخیره کالا: ' + messageOf(err));
     return false;
   }
@@ -213,15 +196,12 @@ async function storeEditorValues(targetId, values, picture) {
 // ---- deleting ----
 
 async function removeProduct(id) {
-  const index = products.findIndex((p) => p.id === id);
-  if (index < 0) return;
-  const rec = products[index];
+  const rec = products.find((p) => p.id === id);
+  if (!rec) return;
   if (!confirm('کالای «' + textOf(rec.name) + '» حذف شود؟')) return;
-  products.splice(index, 1);
   try {
-    await deleteOne(id);
+    await deleteProduct(rec);
   } catch (err) {
-    if (!products.includes(rec)) products.splice(Math.min(index, products.length), 0, rec);
     alert('خطا در حذف کالا: ' + messageOf(err));
   }
   redrawList();

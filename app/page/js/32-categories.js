@@ -56,13 +56,9 @@ async function addCategory() {
   const name = field.value.trim();
   if (!name) return;
   if (categories().includes(name)) { alert('این دستهبندی از قبل وجود دارد.'); return; }
-  const rec = placeholderProduct(name);
-  products.push(rec);
   try {
-    await saveOne(rec);
+    await addProduct(placeholderProduct(name));
   } catch (err) {
-    const index = products.indexOf(rec);
-    if (index >= 0) products.splice(index, 1);
     alert('خطا در ایجاد دستهبندی: ' + messageOf(err));
     return;
   }
@@ -78,12 +74,9 @@ async function renameCategory(index, oldName) {
   if (!newName || newName === oldName) return;
   if (categories().includes(newName)) { alert('نام دستهبندی تکراری است.'); return; }
   const moved = products.filter((p) => p.category === oldName);
-  for (const rec of moved) rec.category = newName;
   try {
-    await saveAll(products);
+    await updateProducts(moved.map((rec) => [rec, { category: newName }]));
   } catch (err) {
-    // The store kept its old content; so does memory.
-    for (const rec of moved) if (rec.category === newName) rec.category = oldName;
     alert('خطا در تغییر نام دستهبندی: ' + messageOf(err));
   }
   redrawList();

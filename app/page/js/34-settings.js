@@ -82,6 +82,16 @@ function initSettings() {
   }
 }
 
+// Back to the defaults, with no closing note: what clearing all data leaves.
+function resetSettingsAndNote() {
+  localStorage.removeItem(SETTINGS_KEY);
+  localStorage.removeItem(AD_TEXT_KEY);
+  appSettings = { ...DEFAULT_SETTINGS };
+  saveSettingsLocal();
+  const box = byId('adText');
+  if (box) box.value = '';
+}
+
 // ---- closing note ----
 
 function loadClosingNote() {

@@ -326,11 +326,11 @@ function importChooseLayout(rows) {
 // Finds "the first record whose sku (or name) equals this after normHeader" without scanning
 // the whole list for every row. Each key lists the positions that ever carried it; a position
 // counts only while the record still carries that key.
-function importKeyIndex(field) {
+function importKeyIndex(field, records) {
   const current = [];
   const byKey = new Map();
   const note = (pos) => {
-    const key = normHeader(products[pos][field]);
+    const key = normHeader(records[pos][field]);
     if (current[pos] === key) return;
     current[pos] = key;
     const list = byKey.get(key);
@@ -344,7 +344,7 @@ function importKeyIndex(field) {
     }
     return best;
   };
-  for (let pos = 0; pos < products.length; pos++) note(pos);
+  for (let pos = 0; pos < records.length; pos++) note(pos);
   return { note, first };
 }
 
@@ -380,8 +380,8 @@ function importWriteFields(record, isNew, cells, map, name, sku, link) {
   record.stock = record.status === AVAILABLE_STATUS ? 1 : 0;
 }
 
-// What an import changed in `products`: the records it appended and a copy of each record
-// it changed, as it was before, so that a refused store write can put memory back.
+// What an import changed: the records it appended and a copy of each stored record it
+// changed, as it was before, so that a refused store write can put memory back.
 function importNewJournal() {
   return { added: new Set(), before: new Map() };
 }
@@ -391,20 +391,14 @@ function importNoteChange(journal, record) {
 }
 
 function importUndo(journal) {
-  if (journal.added.size) {
-    let kept = 0;
-    for (const record of products) if (!journal.added.has(record)) products[kept++] = record;
-    products.length = kept;
-  }
   for (const [record, copy] of journal.before) assignFields(record, copy);
 }
 
-// Merges the data rows into `products` in place, noting each change in `journal`; returns
-// the reader's counts.
-// Merges the sheet's rows into the list one row per step, counting into `counts`.
-function* importMergeSteps(grid, layout, links, journal, counts) {
+// Merges the sheet's rows into `list` (a copy of the store list) one row per step: records
+// are changed in place, new ones appended; each change noted in `journal`, counted into `counts`.
+function* importMergeSteps(grid, layout, links, journal, counts, list) {
   const { map, start } = layout;
-  const indexes = { sku: importKeyIndex('sku'), name: importKeyIndex('name') };
+  const indexes = { sku: importKeyIndex('sku', list), name: importKeyIndex('name', list) };
   // Once a new record has joined the list its id is the largest, so the id rule's next answer
   // is one more: the free ids are worked out once instead of rescanning the list for every row.
   let newId = null;
@@ -416,13 +410,13 @@ function* importMergeSteps(grid, layout, links, journal, counts) {
     const sku = map.sku >= 0 ? excelSerialToText(cells[map.sku]) : '';
     let pos = importFindRecord(indexes, sku, name);
     const isNew = pos < 0;
-    if (isNew && !newId) newId = freeIds(products.map((p) => p.id));
-    const record = isNew ? { id: newId(), imageName: '', imageData: '' } : products[pos];
+    if (isNew && !newId) newId = freeIds(list.map((p) => p.id));
+    const record = isNew ? { id: newId(), imageName: '', imageData: '' } : list[pos];
     if (!isNew) importNoteChange(journal, record);
     const link = layout.ownExport ? excelSerialToText(links.get(grid.rowNumbers[i]))
       : (map.link >= 0 ? excelSerialToText(cells[map.link]) : '');
     importWriteFields(record, isNew, cells, map, name, sku, link);
-    if (isNew) { pos = products.push(record) - 1; journal.added.add(record); counts.added++; } else counts.updated++;
+    if (isNew) { pos = list.push(record) - 1; journal.added.add(record); counts.added++; } else counts.updated++;
     indexes.sku.note(pos);
     indexes.name.note(pos);
   }
@@ -433,17 +427,17 @@ function importNewCounts() {
 }
 
 // The whole merge in one turn; returns the counts.
-function importMergeRows(grid, layout, links, journal = importNewJournal()) {
+function importMergeRows(grid, layout, links, journal = importNewJournal(), list = products.slice()) {
   const counts = importNewCounts();
-  const steps = importMergeSteps(grid, layout, links, journal, counts);
+  const steps = importMergeSteps(grid, layout, links, journal, counts, list);
   while (!steps.next().done) { /* all in one turn */ }
   return counts;
 }
 
 // The same merge in slices, giving the browser turns between them; report hears the share of rows done.
-async function importMergeRowsInSteps(grid, layout, links, journal, report) {
+async function importMergeRowsInSteps(grid, layout, links, journal, list, report) {
   const counts = importNewCounts();
-  await collectInSteps(importMergeSteps(grid, layout, links, journal, counts), grid.rows.length - layout.start, report);
+  await collectInSteps(importMergeSteps(grid, layout, links, journal, counts, list), grid.rows.length - layout.start, report);
   return counts;
 }
 
@@ -475,8 +469,9 @@ async function importExcelReader(event, job) {
       if (file.size >= IMPORT_LARGE_FILE_BYTES) await showProgressBeforeLongStep(job);
       const { grid, layout, links } = await importReadWorkbook(file);
       journal = importNewJournal();
-      counts = await importMergeRowsInSteps(grid, layout, links, journal, (done) => reportProgress(job, done * IMPORT_MERGE_SHARE));
-      await saveAll(products);
+      const list = products.slice();
+      counts = await importMergeRowsInSteps(grid, layout, links, journal, list, (done) => reportProgress(job, done * IMPORT_MERGE_SHARE));
+      await replaceAllProducts(list);
     } catch (err) {
       if (journal) importUndo(journal);
       hideProgress(job);
@@ -510,30 +505,31 @@ function importSnapshot() {
   return byKey;
 }
 
-// Marks new and changed records against the snapshot, noting each in `journal`; returns
+// The marks of new and changed records against the snapshot, as [record, fields] pairs, and
 // the change counts.
-function importMarkChanges(before, journal) {
+function importMarkChanges(before) {
   const now = new Date().toISOString();
   const counts = { added: 0, price: 0, status: 0 };
+  const changes = [];
   for (const record of products) {
     const old = before.get(importRecordKey(record));
     const priceChanged = old && importAsNumber(record.price) !== importAsNumber(old.price);
     const statusChanged = old && record.status !== old.status;
     if (old && !priceChanged && !statusChanged) continue;
-    importNoteChange(journal, record);
-    record.updatedAt = now;
+    const marks = { updatedAt: now };
+    changes.push([record, marks]);
     if (!old) {
       counts.added++;
-      record.isNew = true;
+      marks.isNew = true;
       continue;
     }
     if (priceChanged) {
       counts.price++;
-      record.previousPrice = importAsNumber(old.price);
+      marks.previousPrice = importAsNumber(old.price);
     }
     if (statusChanged) counts.status++;
   }
-  return counts;
+  return { counts, changes };
 }
 
 function importReportText(counts) {
@@ -560,12 +556,10 @@ async function importExcel(event) {
       return;
     }
     showProgressLater(job, IMPORT_PROGRESS_TEXT);
-    const journal = importNewJournal();
-    const counts = importMarkChanges(before, journal);
+    const { counts, changes } = importMarkChanges(before);
     try {
-      await saveAll(products);
+      await updateProducts(changes);
     } catch (err) {
-      importUndo(journal);
       hideProgress(job);
       alert(IMPORT_ERROR_PREFIX + messageOf(err));
     }

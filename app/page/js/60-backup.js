@@ -158,20 +158,6 @@ function withUniqueIds(records) {
   return records;
 }
 
-// The store folds a whole-list write into `products` (keeping what another open copy
-// stored meanwhile), so the new list must be in memory while it is written; a refused
-// write puts the previous list back untouched.
-async function replaceWholeCatalogue(records) {
-  const previous = products;
-  products = records;
-  try {
-    await saveAll(records);
-  } catch (err) {
-    products = previous;
-    throw err;
-  }
-}
-
 // Reads, checks and writes the file's records; fulfils once the store holds them and
 // rejects, with nothing written, on any failure. False when the user cancelled. `job` is the long
 // work it runs as: its box is taken away for the question.
@@ -182,7 +168,7 @@ async function restoreFromFile(file, job) {
   hideProgress(job);
   if (!confirm("تعداد " + list.length + " کالا بازیابی شود و اطلاعات فعلی جایگزین گردد؟")) return false;
   showProgressLater(job, 'در حال بازیابی اطلاعات...');
-  await replaceWholeCatalogue(records);
+  await replaceAllProducts(records);
   return true;
 }
 
@@ -334,23 +320,14 @@ async function exportAllPackage() {
 
 // ---- reset ----
 
-function resetSettingsAndNote() {
-  localStorage.setItem(EMPTY_STORE_FLAG, '1');
-  localStorage.removeItem(SETTINGS_KEY);
-  localStorage.removeItem(AD_TEXT_KEY);
-  appSettings = { ...DEFAULT_SETTINGS };
-  saveSettingsLocal();
-  const box = byId('adText');
-  if (box) box.value = '';
-}
-
 async function clearAllData() {
   if (longWorkRunning()) return;
   if (!confirm("هشدار: کلیه کالاها، دستهبندیها و تنظیمات برنامه پاک میشوند. آیا ادامه میدهید؟")) return;
   if (!confirm("تأیید نهایی: این عملیات قابل بازگشت نیست مگر اینکه قبلاً پشتیبان گرفته باشید. مطمئن هستید؟")) return;
   try {
     await runLongWork('در حال پاک کردن اطلاعات...', async () => {
-      await replaceWholeCatalogue([]);
+      await replaceAllProducts([]);
+      localStorage.setItem(EMPTY_STORE_FLAG, '1');
       resetSettingsAndNote();
       redrawList();
     });
