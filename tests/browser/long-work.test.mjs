@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import JSZip from 'jszip';
-import { useHostAndBrowser, newContext, openApp, captureDownload, revealRow } from './harness.mjs';
+import { useHostAndBrowser, newContext, openApp, captureDownload, revealRow, readStoredProducts } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -95,3 +95,54 @@ test('an output holds the records as they were at its click', async (t) => {
     }));
   }
 });
+
+// What the user can change in the list, as drawn now: [control, disabled or read-only].
+const listControls = (page) => page.evaluate(() => [
+  ...[...document.querySelectorAll('#tbody button[data-action]')].map((b) => [b.dataset.action + ' ' + b.dataset.id, b.disabled]),
+  ...[...document.querySelectorAll('#tbody textarea.inline-desc')].map((t) => ['description ' + t.dataset.id, t.readOnly]),
+  ...[...document.querySelectorAll('#categoryModal button:not(#closeCategoriesButton)')].map((b) => ['category ' + b.textContent, b.disabled]),
+  ['save product', document.getElementById('saveProductButton').disabled],
+]);
+
+test('while whole-data work runs nothing else changes the list; what was under way is applied after it', () => withCatalogue(async (page, context) => {
+  const other = await openApp(context);
+  await holdWorkAfter(page, 2);
+  // A description typed just before the click: its delayed save falls inside the work, on the
+  // test's clock.
+  await page.clock.install();
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  await revealRow(page, 2);
+  await page.locator('#tbody textarea.inline-desc[data-id="2"]').focus();
+  await page.keyboard.press('End');
+  await page.keyboard.type(' پیش از کار');
+  const download = captureDownload(page, () => page.click('#backupButton'));
+  download.catch(() => {}); // a failure below is the one to report
+  await page.waitForFunction(() => window.workHeld);
+  await page.clock.runFor(450);
+  await page.waitForFunction(() => descriptionTimers.size === 0);
+
+  // Rows drawn before the work, rows drawn during it and the dialogs opened during it.
+  await page.evaluate(() => redrawList());
+  await page.click('#categoriesButton');
+  const during = await listControls(page);
+  assert.ok(during.length > 12 && during.every(([, held]) => held), JSON.stringify(during.filter(([, held]) => !held)));
+  await page.click('#closeCategoriesButton');
+  await page.click('#tbody button[data-action="remove"][data-id="1"]', { force: true });
+  // Another open copy deletes a product; this copy hears of it but holds it back.
+  await other.evaluate(() => deleteProduct(products.find((p) => p.id === 3)));
+  await page.waitForFunction(() => pendingPull !== null || !products.some((p) => p.id === 3));
+  assert.deepEqual(await page.evaluate(() => products.map((p) => [p.id, p.description])), CATALOGUE.map((r) => [r.id, r.id === 2 ? 'شرح 2 پیش از کار' : r.description]));
+  assert.equal((await readStoredProducts(page)).find((r) => r.id === 2).description, 'شرح 2');
+
+  await page.evaluate(() => window.releaseWork());
+  assert.deepEqual(JSON.parse((await download).bytes.toString('utf8')).products.map((r) => r.id), [1, 2, 3, 4, 5, 6]);
+  await page.waitForFunction(() => !products.some((p) => p.id === 3) && filtered.length === 5);
+  await page.waitForFunction(() => document.querySelector('#tbody textarea.inline-desc[data-id="2"]').classList.contains('saved'));
+  const stored = await readStoredProducts(page);
+  assert.deepEqual(stored.map((r) => [r.id, r.description]), [[1, 'شرح 1'], [2, 'شرح 2 پیش از کار'], [4, 'شرح 4'], [5, 'شرح 5'], [6, 'شرح 6']]);
+  assert.deepEqual(await page.evaluate(() => structuredClone(products).sort((a, b) => a.id - b.id)), stored);
+  // Free again, also the rows drawn during the work; the click made meanwhile asked nothing.
+  assert.ok((await listControls(page)).every(([, held]) => !held));
+  assert.deepEqual(page.dialogs, []);
+  assert.deepEqual(other.errors.map(String), []);
+}));

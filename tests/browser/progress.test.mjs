@@ -209,7 +209,8 @@ describe('the progress box itself', () => {
         await watchProgressBox(page);
         const outcome = await page.evaluate(async ({ n, operation, field }) => {
           const broken = new Error('unreadable record');
-          Object.defineProperty(products[n - 10], field, { enumerable: true, get() { throw broken; } });
+          // A value that copies (outputs copy the records at the click) but cannot be written.
+          products[n - 10][field] = { toJSON() { throw broken; }, toString() { throw broken; } };
           const alerts = [];
           window.alert = (message) => alerts.push({ message, boxShown: document.getElementById('progressBox').classList.contains('show') });
           const settled = await window[operation]().then(() => 'resolved', (err) => err.message);

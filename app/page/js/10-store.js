@@ -499,7 +499,8 @@ function openChangesChannel() {
 }
 
 // Announcements that arrive close together are read in one go, in order; those that arrive
-// while this copy is still loading are read once it has loaded.
+// while this copy is still loading are read once it has loaded, and those that arrive while
+// long work runs here once it has ended, so that the list does not change under the work.
 function notePendingPull(message) {
   if (!pendingPull) pendingPull = { all: false, ids: new Set() };
   if (message.all || !Array.isArray(message.ids)) pendingPull.all = true;
@@ -510,7 +511,7 @@ function notePendingPull(message) {
 function schedulePull() {
   if (pullScheduled || !pendingPull || !storeLoaded) return;
   pullScheduled = true;
-  pullQueue = pullQueue.then(pullChanges);
+  pullQueue = pullQueue.then(whenListFree).then(pullChanges);
 }
 
 // A read that failed is tried again with the next announcement.

@@ -14,8 +14,8 @@ function closeCategoryModal() {
 function categoryRowMarkup(name, index) {
   return '<div class="category-item">'
     + '<input type="text" id="catname-' + index + '" value="' + esc(name) + '">'
-    + '<button type="button" data-action="rename">تغییر نام</button>'
-    + '<button type="button" class="danger" data-action="delete">حذف</button>'
+    + '<button type="button" data-action="rename"' + longWorkControlAttributes() + '>تغییر نام</button>'
+    + '<button type="button" class="danger" data-action="delete"' + longWorkControlAttributes() + '>حذف</button>'
     + '</div>';
 }
 
