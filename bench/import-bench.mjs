@@ -49,6 +49,13 @@ try {
   const context = await newContext(browser);
   const page = await openApp(context);
   await page.addScriptTag({ content: readFileSync(join(ROOT, 'node_modules', 'xlsx', 'dist', 'xlsx.full.min.js'), 'utf8') });
+  // The page's merge in one turn, without the slices that give the browser its turns; returns the counts.
+  await page.addScriptTag({ content: `function benchMergeRows(grid, layout, links) {
+    const counts = importNewCounts();
+    const steps = importMergeSteps(grid, layout, links, importNewMerge(), counts);
+    while (!steps.next().done) { /* all in one turn */ }
+    return counts;
+  }` });
   await page.evaluate((b64) => {
     window.benchBytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     window.benchSeed = structuredClone(products);
@@ -68,7 +75,7 @@ try {
       const t2 = performance.now();
       const { grid, layout, links } = await importReadWorkbook(new File([window.benchBytes], 'list.xlsx'));
       const t3 = performance.now();
-      const counts = importMergeRows(grid, layout, links);
+      const counts = benchMergeRows(grid, layout, links);
       const t4 = performance.now();
       return { sheetjs: t1 - t0, read: t3 - t2, ours: t4 - t2, rows: rows.length, grid: grid.rows.length, added: counts.added };
     });
@@ -99,8 +106,8 @@ try {
   console.log(`workbook: ${BOOK} (${(statSync(BOOK).size / 1024).toFixed(0)} KiB, ${rowsSeen} rows, LibreOffice)`);
   console.log(`SheetJS xlsx read + sheet_to_json:   ${fmtMs(sheetjs)}`);
   console.log(`import read (JSZip + DOMParser):     ${fmtMs(read)}`);
-  console.log(`import read + merge into store list: ${fmtMs(ours)}`);
-  console.log(`whole import handler (with 2 saves): ${fmtMs(whole)}`);
+  console.log(`import read + merge (no write):      ${fmtMs(ours)}`);
+  console.log(`whole import handler (one save):     ${fmtMs(whole)}`);
   console.log(`ratio read+merge / SheetJS read:     ${(median(ours) / median(sheetjs)).toFixed(2)}`);
   await context.close();
 } finally {

@@ -184,7 +184,7 @@ const byName = (list, name) => list.find((p) => p.name === name);
 
 // ---- Tests --------------------------------------------------------------------------------
 
-test('normHeader, pickCol and excelSerialToText', async () => {
+test('normHeader, pickCol and importCellText', async () => {
   const { context, page } = await freshApp();
   const got = await page.evaluate(() => ({
     norm: [undefined, null, '', '  A\u200CB  ', 'X\u200FY\uFEFFZ', 'a \t\n b', 'SKU'].map(normHeader),
@@ -196,7 +196,7 @@ test('normHeader, pickCol and excelSerialToText', async () => {
       [['a', 'b'], ['نام']],
       [[, , 'Product SKU'], ['sku']],
     ].map(([headers, variants]) => pickCol(headers, variants)),
-    text: [undefined, null, '  7.25 ', 45352, ''].map(excelSerialToText),
+    text: [undefined, null, '  7.25 ', 45352, ''].map(importCellText),
   }));
   assert.deepEqual(got.norm, ['', '', '', 'a b', 'x y z', 'a b', 'sku']);
   assert.deepEqual(got.pick, [1, 0, 1, 1, -1, 2]);
@@ -216,7 +216,7 @@ test('a LibreOffice workbook merges by code, then by name, and the change report
   });
   const before = Date.now();
   const alerts = await importFile(page, fixture('merge'));
-  assert.deepEqual(alerts, [summary(2, 5, 1), report(3, 2, 2)]);
+  assert.deepEqual(alerts, [summary(2, 5, 1), report(2, 2, 3)]);
 
   const list = await memory(page);
   const p = byId(list);
@@ -240,8 +240,10 @@ test('a LibreOffice workbook merges by code, then by name, and the change report
   assert.deepEqual([p.get(450).name, p.get(450).sku, p.get(450).category, p.get(450).price], ['کالای دوم', 'NEW-2', NOCAT, 4000]);
   assert.equal(p.get(9).price, seed(9).price, 'a row without a name is skipped');
 
-  // Marks: new by key (record 5 changed its key), price change with the old price, status change.
-  for (const id of [5, 449, 450]) assert.equal(p.get(id).isNew, true, `isNew on ${id}`);
+  // Marks: each record against its own state before the import (record 5 took a new code and
+  // stays the record it was), a price change with the old price, a status change.
+  for (const id of [449, 450]) assert.equal(p.get(id).isNew, true, `isNew on ${id}`);
+  assert.equal(p.get(5).isNew, undefined);
   assert.equal(p.get(1).previousPrice, seed(1).price);
   assert.equal(p.get(2).previousPrice, undefined);
   for (const id of [1, 2, 3, 5, 449, 450]) {
@@ -373,37 +375,31 @@ const FIVE_ROWS = workbookZip(sheetXml(rowsXml([
 ])));
 const QUOTA = 'The quota has been exceeded.';
 
-test('a refused store write puts memory back as the store holds it', async (t) => {
-  // Each store write puts records; from the given alert on, every put throws as a full disk does.
-  const refusePutsFromAlert = (page, alertNumber) => page.evaluate(([from, message]) => {
+test('a refused store write is reported once, stores nothing and puts memory back as the store holds it', async (t) => {
+  // Puts throw as on a full disk: every put, or only those of records carrying the change
+  // report's mark, so that the write of the marks is refused wherever it comes.
+  const refusePuts = (page, onlyMarked) => page.evaluate(([marked, message]) => {
     const put = IDBObjectStore.prototype.put;
-    const show = window.alert;
-    let alerts = 0;
-    window.alert = (text) => { alerts += 1; show(text); };
-    IDBObjectStore.prototype.put = function (...args) {
-      if (alerts >= from) throw new DOMException(message, 'QuotaExceededError');
-      return put.apply(this, args);
+    IDBObjectStore.prototype.put = function (record, ...rest) {
+      if (!marked || record.isNew === true) throw new DOMException(message, 'QuotaExceededError');
+      return put.call(this, record, ...rest);
     };
-  }, [alertNumber, QUOTA]);
-  const cases = [
-    // The reader's write: nothing was imported, so the report counts nothing.
-    { name: 'the merge', refuseFrom: 0, alerts: [PREFIX + QUOTA, report(0, 0, 0)], imported: false },
-    // The report's write of its marks: the merge is stored, the marks are not.
-    { name: 'the change marks', refuseFrom: 1, alerts: [summary(3, 2, 0), PREFIX + QUOTA, report(3, 2, 0)], imported: true },
-  ];
-  for (const c of cases) {
+  }, [onlyMarked, QUOTA]);
+  for (const c of [{ name: 'every write', onlyMarked: false }, { name: 'the write of the change marks', onlyMarked: true }]) {
     await t.test(c.name, async () => {
       const { context, page } = await freshApp();
       const before = await memory(page);
-      await refusePutsFromAlert(page, c.refuseFrom);
-      assert.deepEqual(await importFile(page, FIVE_ROWS, c.alerts.length), c.alerts);
+      await refusePuts(page, c.onlyMarked);
+      // No summary: the one error, then a report that claims nothing.
+      assert.deepEqual(await importFile(page, FIVE_ROWS, 2), [PREFIX + QUOTA, report(0, 0, 0)]);
+      await page.waitForFunction(() => !longWorkRunning());
+      assert.deepEqual(page.dialogs.slice(2), [], 'no message after the report');
       const inMemory = await memory(page);
       assert.deepEqual(inMemory, await stored(page), 'memory holds what the store holds');
-      assert.equal(inMemory.length, c.imported ? 451 : 448);
-      if (!c.imported) assert.deepEqual(inMemory, before);
+      assert.deepEqual(inMemory, before);
       // The table body holds only the rows around its scroll position: the shown list is what it draws from.
       const shown = await page.evaluate(() => filtered.map((p) => p.name));
-      assert.equal(shown.includes('کالای تازه یک'), c.imported);
+      assert.equal(shown.includes('کالای تازه یک'), false);
       await page.reload();
       await waitUntilLoaded(page);
       assert.deepEqual(await memory(page), inMemory, 'the next start shows the same');
@@ -440,11 +436,22 @@ test('hostile files end in the error alert and a report of zeros, and nothing is
   ];
   const { context, page } = await freshApp();
   const before = await memory(page);
+  // After a failed read nothing at all is written: every write of the store opens a read-write transaction.
+  await page.evaluate(() => {
+    window.storeWrites = 0;
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (names, mode, ...rest) {
+      if (mode === 'readwrite') window.storeWrites += 1;
+      return transaction.call(this, names, mode, ...rest);
+    };
+  });
   for (const [name, bytes, checkMessage] of cases) {
     const [error, zeros] = await importFile(page, bytes);
     assert.ok(error.startsWith(PREFIX), `${name}: ${error}`);
     checkMessage(error.slice(PREFIX.length));
     assert.equal(zeros, report(0, 0, 0), name);
+    await page.waitForFunction(() => !longWorkRunning());
+    assert.equal(await page.evaluate(() => window.storeWrites), 0, `${name}: nothing written`);
     assert.deepEqual(await memory(page), before, `${name}: memory unchanged`);
   }
   assert.deepEqual(byId(await stored(page)), byId(before));

@@ -247,16 +247,35 @@ test('store operations: whole-list and single writes, deletes and their failures
   const context = await newContext(env.browser);
   const page = await openApp(context);
 
-  await t.test('saveAll clears and refills; a later duplicate id wins; the stored copy is taken at write time', async () => {
+  await t.test('saveAll clears and refills; the stored copy is taken at write time', async () => {
     const result = await page.evaluate(async () => {
-      const list = [{ id: 3, name: 'c' }, { id: 1, name: 'a' }, { id: 3, name: 'c2' }];
+      const list = [{ id: 3, name: 'c' }, { id: 1, name: 'a' }];
       const writing = saveAll(list);
       const outcome = await writing;
       list[1].name = 'changed after the write';
       return { outcome, stored: await readAll() };
     });
     assert.equal(result.outcome, undefined);
-    assert.deepEqual(result.stored, [{ id: 1, name: 'a' }, { id: 3, name: 'c2' }]);
+    assert.deepEqual(result.stored, [{ id: 1, name: 'a' }, { id: 3, name: 'c' }]);
+  });
+
+  await t.test('a whole-list write with two records of one id is refused and writes nothing', async () => {
+    const result = await page.evaluate(async () => {
+      const refusal = async (write) => { try { await write(); return null; } catch (err) { return err.message; } };
+      const before = await readAll();
+      const memory = products;
+      return {
+        saveAll: await refusal(() => saveAll([{ id: 5, name: 'x' }, { id: 3, name: 'c' }, { id: 5, name: 'y' }])),
+        replaceAll: await refusal(() => replaceAllProducts([{ id: 9, name: 'p' }, { id: 8, name: 'q' }, { id: 9, name: 'r' }])),
+        memoryKept: products === memory,
+        before,
+        after: await readAll(),
+      };
+    });
+    assert.match(result.saveAll ?? 'fulfilled', /شناسه 5 /);
+    assert.match(result.replaceAll ?? 'fulfilled', /شناسه 9 /);
+    assert.equal(result.memoryKept, true);
+    assert.deepEqual(result.after, result.before);
   });
 
   await t.test('saveOne inserts and replaces; deleteOne of an absent key is no error', async () => {

@@ -100,7 +100,7 @@ function readAll(name = DB_NAME) {
 }
 
 function saveAll(list) {
-  return writeWholeList(list, false).then(() => undefined);
+  return writeWholeList(list).then(() => undefined);
 }
 
 // Writes one record. The stored record is read first in the same transaction:
@@ -215,16 +215,33 @@ async function updateProduct(record, fields) {
   }
 }
 
-// Writes each [record, fields] pair into its record, then stores the whole list in one write.
-async function updateProducts(changes) {
-  const befores = changes.map(([record, fields]) => ownValues(record, Object.keys(fields)));
-  for (const [record, fields] of changes) Object.assign(record, fields);
+// Writes each [record, fields] pair into its record (a record no longer in the list is left
+// out), appends the `added` records, each with the id the id rule gives at this moment, then
+// stores the whole list in one write.
+async function updateProducts(changes, added = []) {
+  const listed = new Set(products);
+  const kept = changes.filter(([record]) => listed.has(record));
+  const befores = kept.map(([record, fields]) => ownValues(record, Object.keys(fields)));
+  for (const [record, fields] of kept) Object.assign(record, fields);
+  const freeId = freeIds(products.map((p) => p.id));
+  for (const record of added) {
+    record.id = freeId();
+    products.push(record);
+  }
   try {
     await saveAll(products);
   } catch (err) {
-    changes.forEach(([record, fields], i) => putBackValues(record, befores[i], fields));
+    kept.forEach(([record, fields], i) => putBackValues(record, befores[i], fields));
+    if (added.length) removeFromList(new Set(added));
     throw err;
   }
+}
+
+// Takes the given records out of `products`, in place, keeping the others' order.
+function removeFromList(records) {
+  let kept = 0;
+  for (const record of products) if (!records.has(record)) products[kept++] = record;
+  products.length = kept;
 }
 
 // Takes a record out of the list and deletes it from the store.
@@ -350,11 +367,25 @@ function storeMatchesState(current) {
 
 // ---- whole-list writes ---------------------------------------------------------
 
+function repeatedIdMessage(id) { return 'دو کالا با شناسه ' + String(id) + ' در فهرست است؛ چیزی ذخیره نشد.'; }
+
+// The store keys records by id: of two records with one id only one could be kept, and the
+// other would be lost without a word. Such a list is refused whole.
+function firstRepeatedId(list) {
+  const seen = new Set();
+  for (const record of list) {
+    if (seen.has(record.id)) return { id: record.id };
+    seen.add(record.id);
+  }
+  return null;
+}
+
 // Replaces the store's content with `list`. When the store no longer holds what
-// this copy last knew, another copy has written meanwhile: a first fill then
-// keeps the store as it is, any other write merges (see `mergePlan`). Fulfils with
-// the records the store holds afterwards.
-function writeWholeList(list, firstFill) {
+// this copy last knew, another copy has written meanwhile: the write merges (see `mergePlan`). Fulfils with
+// the records the store holds afterwards; rejects, writing nothing, when two records share an id.
+function writeWholeList(list) {
+  const repeated = firstRepeatedId(list);
+  if (repeated) return Promise.reject(new Error(repeatedIdMessage(repeated.id)));
   let plan = null;
   return inTransaction('readwrite', (store, fail) => {
     const request = store.getAll();
@@ -363,9 +394,6 @@ function writeWholeList(list, firstFill) {
       if (storeMatchesState(current)) {
         plan = replacePlan(list);
         store.clear();
-      } else if (firstFill) {
-        plan = { kind: 'kept', final: current };
-        return;
       } else {
         plan = mergePlan(list, current);
         for (const id of plan.deletes) store.delete(id);
@@ -379,7 +407,7 @@ function writeWholeList(list, firstFill) {
       adoptStoredRecords(plan.final, null, new Map([...previous, ...plan.bases]));
       storeListeners.changedElsewhere();
     }
-    if (plan.kind !== 'kept') announceChange(null);
+    announceChange(null);
     return plan.final;
   }, (err) => {
     if (plan) for (const [record, id] of plan.renumbered) record.id = id;
@@ -387,17 +415,8 @@ function writeWholeList(list, firstFill) {
   });
 }
 
-function lastOfEachId(list) {
-  const byId = new Map();
-  for (const record of list) {
-    byId.delete(record.id);
-    byId.set(record.id, record);
-  }
-  return byId;
-}
-
 function replacePlan(list) {
-  const final = [...lastOfEachId(list).values()].map(snapshotOf);
+  const final = list.map(snapshotOf);
   return { kind: 'replaced', puts: list, deletes: [], final, renumbered: [], bases: new Map() };
 }
 
@@ -411,7 +430,7 @@ function replacePlan(list) {
 function mergePlan(list, current) {
   const stored = new Map(current.map((record) => [record.id, record]));
   const final = new Map(stored);
-  const mine = lastOfEachId(list);
+  const mine = new Map(list.map((record) => [record.id, record]));
   const plan = { kind: 'merged', puts: [], deletes: [], renumbered: [], bases: new Map() };
   const freeId = freeIds([...stored.keys(), ...mine.keys(), ...products.map((p) => p.id)]);
 

@@ -36,12 +36,10 @@ function wirePriceField(input) {
   input.addEventListener('focus', () => { if (input.value === '0') input.value = ''; });
 }
 
-// Every listener of the three dialogs and the closing-note box.
+// The editor's own listeners: its price fields and its picture.
 function wireEditorControls() {
   for (const [id] of EDITOR_PRICE_FIELDS) wirePriceField(byId(id));
   byId('eImage').addEventListener('change', productPictureChosen);
-  wireLogoPicker();
-  wireClosingNote();
 }
 
 // ---- choosing a picture ----

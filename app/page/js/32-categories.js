@@ -11,27 +11,41 @@ function closeCategoryModal() {
   hideDialog('categoryModal');
 }
 
+// The names as the list last drew them, by row: a click takes its name from here, so no name is
+// ever written into script text.
+let categoryListNames = [];
+
 function categoryRowMarkup(name, index) {
-  return '<div class="category-item">'
+  return '<div class="category-item" data-index="' + index + '">'
     + '<input type="text" id="catname-' + index + '" value="' + esc(name) + '">'
     + '<button type="button" data-action="rename"' + longWorkControlAttributes() + '>تغییر نام</button>'
     + '<button type="button" class="danger" data-action="delete"' + longWorkControlAttributes() + '>حذف</button>'
     + '</div>';
 }
 
-// The buttons get the exact name through closures: no name is ever written into script text.
 function renderCategoryList() {
   const list = byId('categoryList');
   const names = categories();
+  categoryListNames = names;
   if (!names.length) {
     list.innerHTML = '<div style="padding:12px">دستهبندیای وجود ندارد.</div>';
     return;
   }
   list.innerHTML = names.map(categoryRowMarkup).join('');
-  list.querySelectorAll('.category-item').forEach((row, index) => {
-    const name = names[index];
-    row.querySelector('[data-action="rename"]').addEventListener('click', () => renameCategory(index, name));
-    row.querySelector('[data-action="delete"]').addEventListener('click', () => deleteCategory(name));
+}
+
+// One listener on the list serves the buttons of every row ever drawn.
+function wireCategoryList() {
+  const list = byId('categoryList');
+  list.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-action]');
+    const row = button && list.contains(button) ? button.closest('.category-item') : null;
+    if (!row) return;
+    const index = Number(row.dataset.index);
+    const name = categoryListNames[index];
+    if (name === undefined) return;
+    if (button.dataset.action === 'rename') renameCategory(index, name);
+    else if (button.dataset.action === 'delete') deleteCategory(name);
   });
 }
 

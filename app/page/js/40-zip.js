@@ -1,7 +1,9 @@
 // Stored ZIP writer: no compression, so the workbook and the page backup need no zip library. Also the
 // record signatures and flags that every ZIP writer and reader of the page shares, and the reader of an
 // archive's central directory that the spreadsheet import checks declared sizes with.
-const ZIP_MIME = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+
+// The workbook's type: the stored writer gives it to every archive it makes, the page backup's too.
+const WORKBOOK_MIME_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 const ZIP_LOCAL_SIGNATURE = 0x04034b50;
 const ZIP_CENTRAL_SIGNATURE = 0x02014b50;
 const ZIP_END_SIGNATURE = 0x06054b50;
@@ -143,7 +145,7 @@ function makeZip(files) {
     pos += ZIP_CENTRAL_HEADER_BYTES + fields.nameLength;
   }
   writeZipEndRecord(view, pos, written.length, pos - centralOffset, centralOffset);
-  return new Blob([out.subarray(0, pos + ZIP_END_BYTES)], { type: ZIP_MIME });
+  return new Blob([out.subarray(0, pos + ZIP_END_BYTES)], { type: WORKBOOK_MIME_TYPE });
 }
 
 // ---- reading a central directory ----

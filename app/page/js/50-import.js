@@ -30,6 +30,8 @@ const IMPORT_COLUMN_VARIANTS = {
 };
 const IMPORT_STATUS_OFF = ["0", "false", "2"];
 const IMPORT_EXPORT_HEADERS = ["ردیف", "لینک محصول", "کد یا مدل", "نام کالا"];
+// The change report of an import that stored nothing.
+const IMPORT_NO_CHANGES = { added: 0, price: 0, status: 0 };
 
 // Parts are refused before inflating when the archive says they would exceed this; a price
 // list of a few hundred thousand rows stays well below it.
@@ -64,7 +66,8 @@ function pickCol(headers, variants) {
   return -1;
 }
 
-function excelSerialToText(v) {
+// A cell's text, trimmed; nothing is converted: dates and numbers arrive as the file stores them.
+function importCellText(v) {
   return textOf(v).trim();
 }
 
@@ -87,7 +90,7 @@ function importPriceFromCell(raw) {
 function importStatusFromCells(statusRaw, columnB) {
   let s = normHeader(statusRaw);
   if (s === '' || s.startsWith('=')) {
-    const code = Number(excelSerialToText(columnB));
+    const code = Number(importCellText(columnB));
     if (code === 2) s = UNAVAILABLE_STATUS;
     else if (code === 1) s = AVAILABLE_STATUS;
   }
@@ -301,7 +304,7 @@ function importIsOwnExport(header) {
 function importHasShopLayout(rows) {
   const limit = Math.min(IMPORT_SHOP_LAYOUT_ROWS, rows.length);
   for (let i = 0; i < limit; i++) {
-    if ([3, 4, 5].every((col) => excelSerialToText(rows[i][col]) !== '')) return true;
+    if ([3, 4, 5].every((col) => importCellText(rows[i][col]) !== '')) return true;
   }
   return false;
 }
@@ -368,8 +371,8 @@ function importWriteFields(record, isNew, cells, map, name, sku, link) {
   record.name = name;
   if (sku !== '') record.sku = sku;
   else if (isNew) record.sku = '';
-  if (map.description >= 0) record.description = excelSerialToText(cells[map.description]);
-  const category = map.category >= 0 ? excelSerialToText(cells[map.category]) : '';
+  if (map.description >= 0) record.description = importCellText(cells[map.description]);
+  const category = map.category >= 0 ? importCellText(cells[map.category]) : '';
   if (category !== '') record.category = category;
   else if (!importHasText(record.category)) record.category = NO_CATEGORY;
   importWritePrice(record, 'price', cells, map.price);
@@ -380,43 +383,50 @@ function importWriteFields(record, isNew, cells, map, name, sku, link) {
   record.stock = record.status === AVAILABLE_STATUS ? 1 : 0;
 }
 
-// What an import changed: the records it appended and a copy of each stored record it
-// changed, as it was before, so that a refused store write can put memory back.
-function importNewJournal() {
-  return { added: new Set(), before: new Map() };
+// The merge works on its own view of the list: the records as they were when it started, each
+// replaced by a working copy once a row changes it, then the records it creates. It holds
+// records, not positions in `products`, so a record deleted meanwhile (here or by another open
+// copy) never makes a row land on another one; nothing reaches `products` before the end.
+function importNewMerge() {
+  return { entries: products.slice(), touched: new Map(), added: new Set() };
 }
 
-function importNoteChange(journal, record) {
-  if (!journal.added.has(record) && !journal.before.has(record)) journal.before.set(record, { ...record });
+// The working copy of the record at `pos`, made when a row first changes it: beside it the
+// record itself and a snapshot of it as it was then, which the change report compares with.
+function importWorkingRecord(merge, pos) {
+  const entry = merge.entries[pos];
+  if (merge.touched.has(entry) || merge.added.has(entry)) return entry;
+  const copy = { ...entry };
+  merge.touched.set(copy, { record: entry, before: { ...entry }, rows: 0 });
+  merge.entries[pos] = copy;
+  return copy;
 }
 
-function importUndo(journal) {
-  for (const [record, copy] of journal.before) assignFields(record, copy);
-}
-
-// Merges the sheet's rows into `list` (a copy of the store list) one row per step: records
-// are changed in place, new ones appended; each change noted in `journal`, counted into `counts`.
-function* importMergeSteps(grid, layout, links, journal, counts, list) {
+// Merges the sheet's rows into the merge's view one row per step, counting into `counts`.
+// A new record takes its id when it joins the list at the end, from the list as it is then.
+function* importMergeSteps(grid, layout, links, merge, counts) {
   const { map, start } = layout;
-  const indexes = { sku: importKeyIndex('sku', list), name: importKeyIndex('name', list) };
-  // Once a new record has joined the list its id is the largest, so the id rule's next answer
-  // is one more: the free ids are worked out once instead of rescanning the list for every row.
-  let newId = null;
+  const indexes = { sku: importKeyIndex('sku', merge.entries), name: importKeyIndex('name', merge.entries) };
   for (let i = start; i < grid.rows.length; i++) {
     yield i;
     const cells = grid.rows[i];
-    const name = excelSerialToText(cells[map.name]);
+    const name = importCellText(cells[map.name]);
     if (name === '') { counts.skipped++; continue; }
-    const sku = map.sku >= 0 ? excelSerialToText(cells[map.sku]) : '';
+    const sku = map.sku >= 0 ? importCellText(cells[map.sku]) : '';
     let pos = importFindRecord(indexes, sku, name);
     const isNew = pos < 0;
-    if (isNew && !newId) newId = freeIds(list.map((p) => p.id));
-    const record = isNew ? { id: newId(), imageName: '', imageData: '' } : list[pos];
-    if (!isNew) importNoteChange(journal, record);
-    const link = layout.ownExport ? excelSerialToText(links.get(grid.rowNumbers[i]))
-      : (map.link >= 0 ? excelSerialToText(cells[map.link]) : '');
+    const record = isNew ? { id: null, imageName: '', imageData: '' } : importWorkingRecord(merge, pos);
+    const link = layout.ownExport ? importCellText(links.get(grid.rowNumbers[i]))
+      : (map.link >= 0 ? importCellText(cells[map.link]) : '');
     importWriteFields(record, isNew, cells, map, name, sku, link);
-    if (isNew) { pos = list.push(record) - 1; journal.added.add(record); counts.added++; } else counts.updated++;
+    if (isNew) {
+      pos = merge.entries.push(record) - 1;
+      merge.added.add(record);
+      counts.added++;
+    } else {
+      counts.updated++;
+      if (merge.touched.has(record)) merge.touched.get(record).rows++;
+    }
     indexes.sku.note(pos);
     indexes.name.note(pos);
   }
@@ -426,18 +436,10 @@ function importNewCounts() {
   return { added: 0, updated: 0, skipped: 0 };
 }
 
-// The whole merge in one turn; returns the counts.
-function importMergeRows(grid, layout, links, journal = importNewJournal(), list = products.slice()) {
+// The merge in slices, giving the browser turns between them; report hears the share of rows done.
+async function importMergeRowsInSteps(grid, layout, links, merge, report) {
   const counts = importNewCounts();
-  const steps = importMergeSteps(grid, layout, links, journal, counts, list);
-  while (!steps.next().done) { /* all in one turn */ }
-  return counts;
-}
-
-// The same merge in slices, giving the browser turns between them; report hears the share of rows done.
-async function importMergeRowsInSteps(grid, layout, links, journal, list, report) {
-  const counts = importNewCounts();
-  await collectInSteps(importMergeSteps(grid, layout, links, journal, counts, list), grid.rows.length - layout.start, report);
+  await collectInSteps(importMergeSteps(grid, layout, links, merge, counts), grid.rows.length - layout.start, report);
   return counts;
 }
 
@@ -455,43 +457,26 @@ async function importReadWorkbook(file) {
   return { grid, layout, links };
 }
 
-// Reads the chosen workbook, merges it and shows the import summary or the error. A failure
-// after the merge puts memory back as the store holds it. Fulfils with whether the merge was
-// undone that way. `job` is the long work it runs as: its box is taken away before every alert.
+// Reads the chosen workbook and merges it into a view of its own; shows the error when that
+// fails. Fulfils with the merge and the reader's counts, or with null when there is nothing to
+// store. `job` is the long work it runs as: its box is taken away before every alert.
 async function importExcelReader(event, job) {
   const input = event && event.target;
   const file = chosenFile(input);
-  if (!file) return false;
+  if (!file) return null;
   try {
-    let counts = null;
-    let journal = null;
-    try {
-      if (file.size >= IMPORT_LARGE_FILE_BYTES) await showProgressBeforeLongStep(job);
-      const { grid, layout, links } = await importReadWorkbook(file);
-      journal = importNewJournal();
-      const list = products.slice();
-      counts = await importMergeRowsInSteps(grid, layout, links, journal, list, (done) => reportProgress(job, done * IMPORT_MERGE_SHARE));
-      await replaceAllProducts(list);
-    } catch (err) {
-      if (journal) importUndo(journal);
-      hideProgress(job);
-      alert(IMPORT_ERROR_PREFIX + messageOf(err));
-      return journal !== null;
-    }
-    redrawList();
-    setLastChange();
+    if (file.size >= IMPORT_LARGE_FILE_BYTES) await showProgressBeforeLongStep(job);
+    const { grid, layout, links } = await importReadWorkbook(file);
+    const merge = importNewMerge();
+    const counts = await importMergeRowsInSteps(grid, layout, links, merge, (done) => reportProgress(job, done * IMPORT_MERGE_SHARE));
+    return { merge, counts };
+  } catch (err) {
     hideProgress(job);
-    alert([IMPORT_SUMMARY_LINES[0], IMPORT_SUMMARY_LINES[1] + counts.added,
-      IMPORT_SUMMARY_LINES[2] + counts.updated, IMPORT_SUMMARY_LINES[3] + counts.skipped].join('\n'));
-    return false;
+    alert(IMPORT_ERROR_PREFIX + messageOf(err));
+    return null;
   } finally {
     input.value = '';
   }
-}
-
-function importRecordKey(record) {
-  const sku = importHasText(record.sku) ? String(record.sku) : '';
-  return (sku !== '' ? sku : (importHasText(record.name) ? String(record.name) : '')).toLowerCase();
 }
 
 function importAsNumber(v) {
@@ -499,37 +484,68 @@ function importAsNumber(v) {
   return Number.isFinite(n) ? n : 0;
 }
 
-function importSnapshot() {
-  const byKey = new Map();
-  for (const record of products) byKey.set(importRecordKey(record), { price: record.price, status: record.status });
-  return byKey;
+// The fields the rows wrote into a working copy: those that differ from its snapshot.
+function importWrittenFields(copy, before) {
+  const fields = {};
+  for (const key of Object.keys(copy)) if (!sameValue(copy[key], before[key])) fields[key] = copy[key];
+  return fields;
 }
 
-// The marks of new and changed records against the snapshot, as [record, fields] pairs, and
-// the change counts.
-function importMarkChanges(before) {
+// What the import changes, as the store takes it: for each record still in the list, the fields
+// its rows wrote and its marks; the new records, marked. Each record is compared with its own
+// snapshot. The rows of a record deleted while the merge ran count as skipped, not updated.
+function importChangeSet(merge, counts) {
   const now = new Date().toISOString();
-  const counts = { added: 0, price: 0, status: 0 };
+  const listed = new Set(products);
+  const report = { added: 0, price: 0, status: 0 };
   const changes = [];
-  for (const record of products) {
-    const old = before.get(importRecordKey(record));
-    const priceChanged = old && importAsNumber(record.price) !== importAsNumber(old.price);
-    const statusChanged = old && record.status !== old.status;
-    if (old && !priceChanged && !statusChanged) continue;
-    const marks = { updatedAt: now };
-    changes.push([record, marks]);
-    if (!old) {
-      counts.added++;
-      marks.isNew = true;
+  for (const [copy, { record, before, rows }] of merge.touched) {
+    if (!listed.has(record)) {
+      counts.updated -= rows;
+      counts.skipped += rows;
       continue;
     }
+    const fields = importWrittenFields(copy, before);
+    const priceChanged = importAsNumber(copy.price) !== importAsNumber(before.price);
+    const statusChanged = copy.status !== before.status;
+    if (priceChanged || statusChanged) fields.updatedAt = now;
     if (priceChanged) {
-      counts.price++;
-      marks.previousPrice = importAsNumber(old.price);
+      report.price++;
+      fields.previousPrice = importAsNumber(before.price);
     }
-    if (statusChanged) counts.status++;
+    if (statusChanged) report.status++;
+    if (Object.keys(fields).length) changes.push([record, fields]);
   }
-  return { counts, changes };
+  for (const record of merge.added) {
+    record.updatedAt = now;
+    record.isNew = true;
+    report.added++;
+  }
+  return { changes, added: [...merge.added], report };
+}
+
+function importSummaryText(counts) {
+  return [IMPORT_SUMMARY_LINES[0], IMPORT_SUMMARY_LINES[1] + counts.added,
+    IMPORT_SUMMARY_LINES[2] + counts.updated, IMPORT_SUMMARY_LINES[3] + counts.skipped].join('\n');
+}
+
+// Stores the merge with its marks in one write and shows the import summary; on a refused
+// write memory stays as the store holds it and the error is shown. Fulfils with the change
+// counts that were stored.
+async function importStoreMerge(merge, counts, job) {
+  const { changes, added, report } = importChangeSet(merge, counts);
+  try {
+    await updateProducts(changes, added);
+  } catch (err) {
+    hideProgress(job);
+    alert(IMPORT_ERROR_PREFIX + messageOf(err));
+    return IMPORT_NO_CHANGES;
+  }
+  redrawList();
+  setLastChange();
+  hideProgress(job);
+  alert(importSummaryText(counts));
+  return report;
 }
 
 function importReportText(counts) {
@@ -537,9 +553,9 @@ function importReportText(counts) {
     IMPORT_REPORT_LINES[2] + counts.price, IMPORT_REPORT_LINES[3] + counts.status].join('\n');
 }
 
-// When the reader's write was refused and memory put back, nothing was imported and the
-// report says so. A refused write of the marks takes them back out of memory too. Runs as the
-// page's one long work: while another runs, the chosen file is let go and nothing starts.
+// The reader, then the change report: after a failed read or a refused write nothing is stored
+// and the report says nothing changed. Runs as the page's one long work: while another runs, the
+// chosen file is let go and nothing starts.
 async function importExcel(event) {
   const job = beginLongWork();
   if (!job) {
@@ -548,23 +564,10 @@ async function importExcel(event) {
   }
   try {
     showProgressLater(job, IMPORT_PROGRESS_TEXT);
-    const before = importSnapshot();
-    const undone = await importExcelReader(event, job);
-    if (undone) {
-      alert(importReportText({ added: 0, price: 0, status: 0 }));
-      apply();
-      return;
-    }
-    showProgressLater(job, IMPORT_PROGRESS_TEXT);
-    const { counts, changes } = importMarkChanges(before);
-    try {
-      await updateProducts(changes);
-    } catch (err) {
-      hideProgress(job);
-      alert(IMPORT_ERROR_PREFIX + messageOf(err));
-    }
+    const read = await importExcelReader(event, job);
+    const report = read ? await importStoreMerge(read.merge, read.counts, job) : IMPORT_NO_CHANGES;
     hideProgress(job);
-    alert(importReportText(counts));
+    alert(importReportText(report));
     apply();
   } finally {
     endLongWork(job);

@@ -20,10 +20,6 @@ function utcDateOf(isoStamp) {
   return isoStamp.slice(0, 10);
 }
 
-function jsonText(value) {
-  return JSON.stringify(value, null, 2);
-}
-
 // ---- output in pieces ----
 
 // Generated text is collected in pieces of a few million characters, and each full piece (a list of
@@ -327,7 +323,7 @@ async function clearAllData() {
   try {
     await runLongWork('در حال پاک کردن اطلاعات...', async () => {
       await replaceAllProducts([]);
-      localStorage.setItem(EMPTY_STORE_FLAG, '1');
+      noteStoreEmptiedByUser(true);
       resetSettingsAndNote();
       redrawList();
     });

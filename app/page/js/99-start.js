@@ -73,6 +73,9 @@ function startPage() {
   wireTableEvents();
   wireTableWindow();
   wireEditorControls();
+  wireLogoPicker();
+  wireClosingNote();
+  wireCategoryList();
   wireToolbarFit();
   initSettings();
   load().catch((err) => alert('خطا در اجرای برنامه: ' + err.name + ': ' + err.message));
