@@ -3,6 +3,7 @@
 // Usage: node scripts/join-page.mjs <page-source-dir> <jszip.min.js> <out.html>
 import { readFileSync, readdirSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join, dirname } from 'node:path';
+import { twinDefinitions, twinMessage } from './page-twins.mjs';
 
 const [srcDir, zipLib, outFile] = process.argv.slice(2);
 if (!srcDir || !zipLib || !outFile) {
@@ -24,14 +25,33 @@ function seedScript() {
   return `const INITIAL = ${json};`;
 }
 
+// [file name, text] of each page script, in the order of their names.
 function pageScripts() {
   const dir = join(srcDir, 'js');
   return readdirSync(dir)
     .filter((f) => f.endsWith('.js'))
     .sort()
-    .map((f) => scriptSafe(read(join(dir, f)), f).trimEnd())
-    .join('\n\n');
+    .map((f) => [f, scriptSafe(read(join(dir, f)), f).trimEnd()]);
 }
+
+// Two definitions of one name would leave the page with only one of them (or none, for let and
+// const): the join refuses them. The seed's INITIAL shares the scope.
+function refuseTwins(seed, scripts) {
+  let twins;
+  try {
+    twins = twinDefinitions([['seed.json', seed], ...scripts]);
+  } catch (err) {
+    console.error('join-page: ' + err.message);
+    process.exit(1);
+  }
+  if (!twins.length) return;
+  for (const twin of twins) console.error('join-page: ' + twinMessage(twin));
+  process.exit(1);
+}
+
+const seed = seedScript();
+const scripts = pageScripts();
+refuseTwins(seed, scripts);
 
 const html = [
   '<!doctype html>',
@@ -46,8 +66,8 @@ const html = [
   '</head>',
   '<body>',
   read(join(srcDir, 'markup.html')).trimEnd(),
-  `<script>\n${seedScript()}\n</script>`,
-  `<script>\n${pageScripts()}\n</script>`,
+  `<script>\n${seed}\n</script>`,
+  `<script>\n${scripts.map(([, text]) => text).join('\n\n')}\n</script>`,
   '</body>',
   '</html>',
   '',

@@ -466,23 +466,33 @@ describe('export package writer', () => {
     return entries;
   }
 
-  // Counts the workers started; where `refuse` is set, every start fails as it may for a page opened from disk.
-  function watchWorkers(refuse) {
+  // Counts the workers started and the errors they raised. 'refuse': every start fails, as it may for a
+  // page opened from disk; 'break': each worker starts and then fails on the work it is given.
+  function watchWorkers(mode) {
     window.__workersStarted = 0;
+    window.__workerErrors = 0;
     const Original = window.Worker;
+    const broken = URL.createObjectURL(new Blob(['onmessage = () => { throw new Error("worker broke"); };'], { type: 'text/javascript' }));
     window.Worker = function (url) {
       window.__workersStarted += 1;
-      if (refuse) throw new DOMException('Access to the script is denied', 'SecurityError');
-      return new Original(url);
+      if (mode === 'refuse') throw new DOMException('Access to the script is denied', 'SecurityError');
+      const worker = new Original(mode === 'break' ? broken : url);
+      worker.addEventListener('error', () => { window.__workerErrors += 1; });
+      return worker;
     };
   }
 
-  for (const [name, refuse] of [['in workers', false], ['on the page thread where no worker may start', true]]) {
+  for (const [name, mode, workerErrors] of [
+    ['in workers', 'start', 0],
+    ['on the page thread where no worker may start', 'refuse', 0],
+    ['on the page thread where each worker fails after it started', 'break', 3],
+  ]) {
     test(`built ${name}: valid archive whose backup.json restores every product`, () => withApp(async (page) => {
       await putCatalogue(page, PICTURED);
-      await page.evaluate(watchWorkers, refuse);
+      await page.evaluate(watchWorkers, mode);
       const file = await captureDownload(page, () => clickPackage(page));
-      assert.equal(await page.evaluate(() => window.__workersStarted), 3, 'one worker tried for each entry');
+      assert.deepEqual(await page.evaluate(() => ({ started: window.__workersStarted, errors: window.__workerErrors })),
+        { started: 3, errors: workerErrors }, 'one worker tried for each entry');
       assert.deepEqual(zipEntries(file.bytes).map((e) => e.method), [8, 8, 8]);
       const entries = await packageEntries(file);
       assert.equal(entries[T.guideEntry], PACKAGE_GUIDE.toString('utf8'));

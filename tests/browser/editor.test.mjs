@@ -61,7 +61,13 @@ async function pictureFile(page, width, height, name = 'pic.png') {
 test('price fields: what typing and pasting leave in the field and what a save stores', async () => {
   const cases = [
     // [how, text, field shows, stored]
-    ['type', '۱۲۳', '', 0],
+    ['type', '۱۲۵۰۰۰۰۰۰', '125,000,000', 125000000],
+    ['type', '٣٤٥٠', '3,450', 3450],
+    ['type', '12۳4', '1,234', 1234],
+    ['type', '٩۸7', '987', 987],
+    ['type', '۱۲٬۵۰۰', '12,500', 12500],
+    ['type', '۱۲a۳ب', '123', 123],
+    ['paste', '۱٬۲۵۰٬۰۰۰ ریال', '1,250,000', 1250000],
     ['type', '12a3', '123', 123],
     ['paste', '1,250,000 ریال', '1,250,000', 1250000],
     ['type', '0070000', '0,070,000', 70000],
@@ -82,11 +88,11 @@ test('price fields: what typing and pasting leave in the field and what a save s
       for (const key of ['discountPrice', 'purchasePrice', 'wholesalePrice', 'consumerPrice']) assert.equal(rec[key], 0);
     }
 
-    // Persian digits typed after a number change nothing.
+    // Persian digits typed after a number go on with it.
     await page.evaluate(() => openProductModal());
     await page.locator('#ePrice').pressSequentially('1234');
     await page.locator('#ePrice').pressSequentially('۵۶');
-    assert.equal(await page.inputValue('#ePrice'), '1,234');
+    assert.equal(await page.inputValue('#ePrice'), '123,456');
 
     // Every price field asks for the numeric keypad and formats as it is typed.
     for (const id of PRICE_IDS) {
@@ -94,6 +100,40 @@ test('price fields: what typing and pasting leave in the field and what a save s
       await page.fill('#' + id, '');
       await page.locator('#' + id).pressSequentially('98765');
       assert.equal(await page.inputValue('#' + id), '98,765', id);
+    }
+  });
+});
+
+test('the caret stays after the digit just typed or deleted, also in the middle of a grouped price', async () => {
+  const cases = [
+    // [field shows, caret at, keys, field shows after, caret after]
+    ['1,234', 1, ['۵'], '15,234', 2],
+    ['1,234', 1, ['۵', '٦'], '156,234', 3],
+    ['123', 1, ['4'], '1,423', 3],
+    ['123,456', 4, ['۷'], '1,237,456', 5],
+    ['1,234', 0, ['۹'], '91,234', 1],
+    ['1,234', 5, ['۵'], '12,345', 6],
+    ['12,345', 4, ['Backspace'], '1,245', 3],
+    ['1,234', 2, ['Backspace'], '234', 0],
+    ['1,234', 2, ['Delete'], '134', 1],
+    ['1,234', 1, ['Delete'], '134', 1],
+    ['1,234,567', 6, ['Backspace'], '123,567', 3],
+  ];
+  await withApp(async (page) => {
+    await page.evaluate(() => openProductModal());
+    for (const [shows, caret, keys, after, caretAfter] of cases) {
+      const what = `${shows} at ${caret}, ${keys.join(' ')}`;
+      await page.fill('#ePrice', shows);
+      await page.evaluate((at) => document.getElementById('ePrice').setSelectionRange(at, at), caret);
+      for (const key of keys) {
+        if (key.length === 1) await page.keyboard.type(key);
+        else await page.keyboard.press(key);
+      }
+      assert.equal(await page.inputValue('#ePrice'), after, what);
+      assert.deepEqual(await page.evaluate(() => {
+        const field = document.getElementById('ePrice');
+        return [field.selectionStart, field.selectionEnd];
+      }), [caretAfter, caretAfter], what);
     }
   });
 });

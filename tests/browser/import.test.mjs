@@ -79,7 +79,10 @@ const CELL_CASES = [
   ['p-comma', null, '1,500', null, 1500, AV],
   ['p-arabic-comma', null, '1\u060C500', null, 1500, AV],
   ['p-blanks-inside', null, ' 2 500 ', null, 2500, AV],
-  ['p-persian-digits', null, '\u06F1\u06F5\u06F0\u06F0', null, 0, AV],
+  ['p-persian-digits', null, '\u06F1\u06F5\u06F0\u06F0', null, 1500, AV],
+  ['p-persian-grouped', null, '۱۲٬۵۰۰', null, 12500, AV],
+  ['p-arabic-indic-decimal', null, '١٢٫٥', null, 12.5, AV],
+  ['p-hexadecimal', null, '0x10', null, 0, AV],
   ['p-negative', null, '-5', null, 0, AV],
   ['p-blanks-only', null, '   ', null, 0, AV],
   ['p-word', null, 'abc', null, 0, AV],
@@ -374,6 +377,33 @@ const FIVE_ROWS = workbookZip(sheetXml(rowsXml([
   ['کالای تازه یک', 100], ['کالای تازه دو', 200], ['کالای تازه سه', 300], [seed(1).name, 11], [seed(2).name, 22],
 ])));
 const QUOTA = 'The quota has been exceeded.';
+
+test('a sheet typed in Iran updates its products: Persian-digit prices, Arabic letters, a code in other digits', async () => {
+  const { context, page } = await freshApp();
+  const mine = [
+    { id: 1, sku: '', name: 'کولر گازی', category: 'سرمایش', price: 9000000, status: AV, stock: 1 },
+    { id: 2, sku: 'RF-۲۰۲۴', name: 'یخچال فریزر', category: 'سرمایش', price: 7000000, status: AV, stock: 1 },
+    { id: 3, sku: '', name: 'کتری برقی', category: 'آشپزخانه', price: 500000, status: AV, stock: 1 },
+  ];
+  await page.evaluate(async (list) => {
+    products = list;
+    await saveAll(products);
+    redrawList();
+  }, mine);
+  const book = workbookZip(sheetXml(rowsXml([
+    ['نام کالا', 'کد کالا', 'قیمت'],
+    ['كولر گازی', null, '۱۲٬۵۰۰٬۰۰۰'],
+    ['یخچال فریزر دو در', 'RF-2024', '۸٬۷۵۰٬۰۰۰'],
+    ['كتري برقي', null, '٤٥٠٬٠٠٠'],
+  ])));
+  assert.deepEqual(await importFile(page, book), [summary(0, 3, 0), report(0, 3, 0)]);
+  const list = await memory(page);
+  assert.deepEqual(list.map((p) => [p.id, p.price, p.previousPrice, p.isNew]),
+    [[1, 12500000, 9000000, undefined], [2, 8750000, 7000000, undefined], [3, 450000, 500000, undefined]]);
+  assert.deepEqual(await stored(page), list);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
 
 test('a refused store write is reported once, stores nothing and puts memory back as the store holds it', async (t) => {
   // Puts throw as on a full disk: every put, or only those of records carrying the change

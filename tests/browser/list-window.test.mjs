@@ -170,6 +170,16 @@ async function sharedPage() {
 }
 after(() => shared?.context.close().catch(() => {}));
 
+// Runs `fn` on the app in a context of its own, closed also when an assertion fails.
+async function withApp(options, fn) {
+  const context = await newContext(env.browser, options);
+  try {
+    await fn(await openApp(context));
+  } finally {
+    await context.close();
+  }
+}
+
 test('scrolled through, the drawn rows are the whole table, byte for byte', async () => {
   const page = await sharedPage();
   const big = catalogue(3000);
@@ -255,9 +265,7 @@ test('rows of different heights do not make the content jump, up or down', async
   }
 });
 
-test('the head row stays in view, and resizes and narrow windows keep the rows complete', async () => {
-  const context = await newContext(env.browser, { viewport: { width: 1400, height: 900 } });
-  const page = await openApp(context);
+test('the head row stays in view, and resizes and narrow windows keep the rows complete', () => withApp({ viewport: { width: 1400, height: 900 } }, async (page) => {
   await show(page, catalogue(1200));
   const headOffset = () => page.evaluate(() => {
     const box = document.querySelector('.tablebox');
@@ -274,15 +282,12 @@ test('the head row stays in view, and resizes and narrow windows keep the rows c
     assert.ok(Math.abs(await headOffset() - 1) <= 1, `${viewport.width}: head row at the top of the box`);
   }
   assert.deepEqual(page.errors.map(String), []);
-  await context.close();
-});
+}));
 
 // The description box of product `id` and what the page knows of it.
 const descriptionBox = (page, id) => page.locator(`#tbody textarea.inline-desc[data-id="${id}"]`);
 
-test('a description being typed keeps focus, caret and text through redraws and while scrolled away', async () => {
-  const context = await newContext(env.browser);
-  const page = await openApp(context);
+test('a description being typed keeps focus, caret and text through redraws and while scrolled away', () => withApp({}, async (page) => {
   // The seed's row of product 5 is far down the list; find it by its code first.
   const sku = await page.evaluate(() => products.find((p) => p.id === 5).sku);
   await show(page, null, { q: sku });
@@ -358,12 +363,91 @@ test('a description being typed keeps focus, caret and text through redraws and 
   assert.deepEqual([now.mark, now.visible], ['typed-in', true]);
   assert.equal((await readStoredProducts(page)).find((r) => r.id === 5).description, 'سلXام');
   assert.deepEqual(page.errors.map(String), []);
-  await context.close();
-});
+}));
 
-test('the saved highlight shows on a box drawn again while it lasts', async () => {
-  const context = await newContext(env.browser);
-  const page = await openApp(context);
+// In the page, after the next frame: where the row noted by `probeRow` is now,
+// and whether the box stands at an end.
+function probeRow() {
+  const box = document.querySelector('.tablebox');
+  const rect = box.getBoundingClientRect();
+  const row = document.elementFromPoint(rect.left + box.clientWidth / 2, rect.top + box.clientHeight / 2).closest('tr');
+  return { markup: row.outerHTML, top: row.getBoundingClientRect().top, scrollTop: box.scrollTop };
+}
+
+function probeAfterStep([markup, scrollTop]) {
+  const box = document.querySelector('.tablebox');
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  return (async () => {
+    // A wheel scroll lands with a frame; the redraw it starts runs in that frame.
+    for (let i = 0; i < 10 && box.scrollTop === scrollTop; i++) await frame();
+    await frame();
+    const row = [...document.getElementById('tbody').rows].find((r) => r.outerHTML === markup);
+    return {
+      top: row ? row.getBoundingClientRect().top : null,
+      atTop: box.scrollTop <= 0,
+      atEnd: box.scrollTop + box.clientHeight >= box.scrollHeight - 1,
+    };
+  })();
+}
+
+// Scrolls the box by `delta` per step, with the mouse wheel or as the scroll
+// bar does (setting the position), until it stands at the end it moves to.
+// Each step must move the row in the middle of the box by exactly the step:
+// anything else is a jump. Returns the number of steps.
+async function scrollToEnd(page, how, delta, what) {
+  const box = await page.locator('.tablebox').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  for (let steps = 1; steps < 400; steps++) {
+    const before = await page.evaluate(probeRow);
+    if (how === 'wheel') await page.mouse.wheel(0, delta);
+    else await page.evaluate((d) => { document.querySelector('.tablebox').scrollTop += d; }, delta);
+    const after = await page.evaluate(probeAfterStep, [before.markup, before.scrollTop]);
+    const done = delta > 0 ? after.atEnd : after.atTop;
+    if (!done) {
+      assert.notEqual(after.top, null, `${what}: the row in the middle is still drawn after step ${steps}`);
+      assert.ok(Math.abs(before.top - delta - after.top) <= 1, `${what}: step ${steps} from ${before.scrollTop} moved the rows by ${before.top - after.top} px, not ${delta}`);
+    }
+    if (done) return steps;
+  }
+  assert.fail(`${what}: never reached the end`);
+}
+
+test('with a description box in focus the list scrolls to its end and back, with no jump, the box kept', () => withApp({ viewport: { width: 1366, height: 768 } }, async (page) => {
+  const cases = [
+    { what: 'the first row typed in', at: 'top', there: ['wheel', 500], back: ['scroll bar', -700] },
+    { what: 'the last row typed in', at: 'end', there: ['wheel', -500], back: ['scroll bar', 700] },
+  ];
+  for (const { what, at, there, back } of cases) {
+    await page.evaluate(async (end) => {
+      const box = document.querySelector('.tablebox');
+      box.scrollTop = end ? box.scrollHeight : 0;
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }, at === 'end');
+    const boxes = page.locator('#tbody textarea.inline-desc');
+    await (at === 'end' ? boxes.last() : boxes.first()).click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('سلام');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const kept = await page.evaluate(() => {
+      const box = document.activeElement;
+      box.typedIn = 'typed-in';
+      return { value: box.value, caret: [box.selectionStart, box.selectionEnd] };
+    });
+    assert.deepEqual(kept.caret, [kept.value.length - 2, kept.value.length - 2], `${what}: caret set`);
+    const outward = await scrollToEnd(page, ...there, `${what}, ${there[0]}`);
+    const inward = await scrollToEnd(page, ...back, `${what}, back by ${back[0]}`);
+    assert.ok(outward > 30 && inward > 20, `${what}: the whole list was scrolled (${outward}, ${inward} steps)`);
+    const now = await page.evaluate(() => {
+      const box = document.activeElement;
+      return { mark: box.typedIn, value: box.value, caret: [box.selectionStart, box.selectionEnd], inBody: document.getElementById('tbody').contains(box) };
+    });
+    assert.deepEqual(now, { mark: 'typed-in', ...kept, inBody: true }, `${what}: the same box, its text and caret`);
+  }
+  assert.deepEqual(page.errors.map(String), []);
+}));
+
+test('the saved highlight shows on a box drawn again while it lasts', () => withApp({}, async (page) => {
   await show(page, null, { sortBy: 'priceAsc' });
   const id = await page.evaluate(() => filtered[1].id);
   await descriptionBox(page, id).click();
@@ -385,12 +469,12 @@ test('the saved highlight shows on a box drawn again while it lasts', async () =
   }), id);
   assert.deepEqual(highlighted, { away: false, back: true });
   await page.waitForFunction((key) => !document.querySelector(`#tbody textarea.inline-desc[data-id="${key}"]`).classList.contains('saved'), id);
-  await context.close();
-});
+}));
 
-test('Tab and Shift+Tab walk through the controls of every row, drawing further rows', async () => {
-  const context = await newContext(env.browser, { viewport: { width: 1400, height: 700 } });
-  const page = await openApp(context);
+// A Tab key held down moves the focus faster than frames come: the table box's
+// scroll events (which come with the next frame) are then held back here, and
+// the focus alone must draw the rows further on.
+test('Tab and Shift+Tab walk through the controls of every row, drawing further rows', () => withApp({ viewport: { width: 1400, height: 700 } }, async (page) => {
   await show(page, catalogue(400), { sortBy: 'name' });
   const focused = () => page.evaluate(() => {
     const el = document.activeElement;
@@ -398,19 +482,6 @@ test('Tab and Shift+Tab walk through the controls of every row, drawing further 
     if (!row) return 'outside';
     return `${row.cells[0].textContent}:${el.matches('textarea') ? 'text' : el.dataset.action || (el.querySelector('img, .placeholder') ? 'picture' : 'name')}`;
   });
-  const byDisplay = await page.evaluate(() => [...document.querySelectorAll('#tbody > tr:not(.category-row)')].length);
-  assert.ok(byDisplay < 60, `only a window is drawn (${byDisplay} rows)`);
-  const firstControl = await page.evaluate(() => {
-    const el = document.querySelector('#tbody a, #tbody textarea');
-    el.focus();
-    return true;
-  });
-  assert.ok(firstControl);
-  const walked = [await focused()];
-  for (let i = 0; i < 260; i++) {
-    await page.keyboard.press('Tab');
-    walked.push(await focused());
-  }
   // What a whole table would give: each row's controls in display order (the
   // groups interleave by name; numbers run across groups).
   const display = await page.evaluate(() => {
@@ -425,20 +496,34 @@ test('Tab and Shift+Tab walk through the controls of every row, drawing further 
     return list.map((r) => normalizedUrl(r.url) !== '');
   });
   const inDisplayOrder = display.flatMap((linked, i) => [...(linked ? [`${i + 1}:picture`, `${i + 1}:name`] : []), `${i + 1}:text`, `${i + 1}:edit`, `${i + 1}:remove`]);
-  assert.deepEqual(walked, inDisplayOrder.slice(0, walked.length), 'Tab order');
-  const back = [walked[walked.length - 1]];
-  for (let i = 0; i < 120; i++) {
-    await page.keyboard.press('Shift+Tab');
-    back.push(await focused());
+  for (const scrollEvents of ['handled', 'held back']) {
+    await page.evaluate(async (hold) => {
+      document.activeElement.blur();
+      const box = document.querySelector('.tablebox');
+      box.scrollTop = 0;
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      if (hold) box.addEventListener('scroll', (event) => event.stopImmediatePropagation(), { capture: true });
+    }, scrollEvents === 'held back');
+    const drawnRows = await page.evaluate(() => [...document.querySelectorAll('#tbody > tr:not(.category-row)')].length);
+    assert.ok(drawnRows < 60, `${scrollEvents}: only a window is drawn (${drawnRows} rows)`);
+    await page.locator('#tbody a, #tbody textarea').first().focus();
+    const walked = [await focused()];
+    for (let i = 0; i < 260; i++) {
+      await page.keyboard.press('Tab');
+      walked.push(await focused());
+    }
+    assert.deepEqual(walked, inDisplayOrder.slice(0, walked.length), `${scrollEvents}: Tab order`);
+    const back = [walked[walked.length - 1]];
+    for (let i = 0; i < 120; i++) {
+      await page.keyboard.press('Shift+Tab');
+      back.push(await focused());
+    }
+    const end = inDisplayOrder.indexOf(walked[walked.length - 1]);
+    assert.deepEqual(back, inDisplayOrder.slice(end - 120, end + 1).reverse(), `${scrollEvents}: Shift+Tab order`);
   }
-  const end = inDisplayOrder.indexOf(walked[walked.length - 1]);
-  assert.deepEqual(back, inDisplayOrder.slice(end - 120, end + 1).reverse(), 'Shift+Tab order');
-  await context.close();
-});
+}));
 
-test('odd records draw without an error, and 150,000 records draw and scroll', async () => {
-  const context = await newContext(env.browser);
-  const page = await openApp(context);
+test('odd records draw without an error, and 150,000 records draw and scroll', () => withApp({}, async (page) => {
   const odd = [
     { id: 1, name: 12345, sku: 987, category: 42, price: 'abc', status: 0, description: null },
     { id: 2 },
@@ -476,5 +561,4 @@ test('odd records draw without an error, and 150,000 records draw and scroll', a
   assert.equal(await page.evaluate(() => filtered.length), 111);
   assert.deepEqual(await page.evaluate(() => document.getElementById('count').textContent), '۱۱۱');
   assert.deepEqual(page.errors.map(String), []);
-  await context.close();
-});
+}));

@@ -4,6 +4,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { useHostAndBrowser, newContext, openApp, revealRow } from './harness.mjs';
+import { FOLDING_RECORDS, FOLDING_CASES } from '../fixtures/search/folding-cases.mjs';
 
 const env = useHostAndBrowser();
 
@@ -72,9 +73,9 @@ test('search and filters', async () => {
     { name: 'a match across name and code', controls: { q: 'galaxy p0001' }, ids: [1] },
     { name: 'a match across code and category', controls: { q: 'x-22 موبایل' }, ids: [2] },
     { name: 'description is searched', controls: { q: 'مشکی' }, ids: [2] },
-    { name: 'Persian yeh does not find Arabic yeh', controls: { q: 'یخچال' }, ids: [] },
+    { name: 'Persian yeh finds Arabic yeh', controls: { q: 'یخچال' }, ids: [3] },
     { name: 'Arabic yeh finds Arabic yeh', controls: { q: 'يخچال' }, ids: [3] },
-    { name: 'Latin digits do not find Persian digits', controls: { q: 'k12' }, ids: [] },
+    { name: 'Latin digits find Persian digits', controls: { q: 'k12' }, ids: [4] },
     { name: 'Persian digits find Persian digits', controls: { q: 'k۱۲' }, ids: [4] },
     { name: 'the words are not split', controls: { q: 'galaxy samsung' }, ids: [] },
     { name: 'the no-category label in the search finds only the literal one', controls: { q: NO_CATEGORY }, ids: [5] },
@@ -91,6 +92,36 @@ test('search and filters', async () => {
     const drawn = await drawnTable(view);
     assert.equal(drawn.filter((row) => 'id' in row).length, ids.length, name);
   }
+});
+
+test('the search folds letters, digits, the non-joiner and marks on both sides; rows show the stored text', async () => {
+  await openView();
+  await show(view, FOLDING_RECORDS.map((record) => ({ ...record, category: 'c', status: AVAILABLE })));
+  for (const { rule, query, finds } of FOLDING_CASES) {
+    await view.fill('#q', query);
+    assert.deepEqual((await shownIds(view)).sort((a, b) => a - b), finds, `${rule}: ${query}`);
+  }
+  await view.fill('#q', 'کم مصرف');
+  assert.equal(await view.textContent('#tbody td.name'), 'كم مصرف');
+  assert.equal(await view.evaluate(() => products.find((p) => p.id === 6).name), 'كم مصرف');
+
+  // Each record is folded once and kept; a keystroke folds only its query.
+  const folds = await view.evaluate(() => {
+    const fold = foldForSearch;
+    let calls = 0;
+    foldForSearch = (value) => { calls++; return fold(value); };
+    try {
+      const q = document.getElementById('q');
+      for (const text of ['ک', 'کا', 'کاب']) {
+        q.value = text;
+        q.dispatchEvent(new Event('input'));
+      }
+    } finally {
+      foldForSearch = fold;
+    }
+    return calls;
+  });
+  assert.equal(folds, 3);
 });
 
 // Records in `products` order, built so that every order below differs.

@@ -2,9 +2,9 @@
 // success and on failure, and that nothing starts a second whole-data work while one runs.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import JSZip from 'jszip';
-import { useHostAndBrowser, newContext, openApp } from './harness.mjs';
+import { useHostAndBrowser, newContext, openApp, artifactPath } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -12,18 +12,65 @@ const env = useHostAndBrowser();
 const LONG_WORK_BUTTONS = ['خروجی Excel', 'کاتالوگ HTML', 'چاپ / PDF', 'پشتیبان اطلاعات', 'پشتیبان کامل برنامه',
   'پاک کردن کلیه اطلاعات', 'ساخت بسته خروجی'];
 const LONG_WORK_FILE_INPUTS = ['backupInput', 'excelInput'];
-// Large enough that each output below takes well over the box's delay on any machine.
-const LARGE = 20000;
+// Under the stepped clock below, a list of this many products takes each output through some thirty
+// slices of work, the box showing after about ten of them.
+const LIST_SIZE = 1000;
 
-async function withApp(run) {
+// With `pausedClock`, the page's time moves only when the test runs it on (page.clock.runFor).
+async function withApp(run, { pausedClock = false } = {}) {
   const context = await newContext(env.browser);
   try {
+    if (pausedClock) await context.clock.install();
     const page = await openApp(context);
+    if (pausedClock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     await run(page, context);
     assert.deepEqual(page.errors.map(String), [], 'script errors on the page');
   } finally {
     await context.close();
   }
+}
+
+// Every reading of the page's clock finds one more slice of work gone by. Long work then yields and
+// reports every few dozen records and outlasts the box's delay after a fixed number of them, however
+// fast the machine: the work is slow on purpose, not by the amount of data.
+function stepPageClock(page) {
+  return page.evaluate(() => {
+    let now = performance.now();
+    performance.now = () => (now += PROGRESS_SLICE_MS);
+  });
+}
+
+// In the page, window.untilBoxShown() settles once the progress box shows.
+function defineUntilBoxShown(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('progressBox');
+    window.untilBoxShown = () => new Promise((resolve) => {
+      const watcher = new MutationObserver(() => {
+        if (!box.classList.contains('show')) return;
+        watcher.disconnect();
+        resolve();
+      });
+      if (box.classList.contains('show')) resolve();
+      else watcher.observe(box, { attributes: true });
+    });
+  });
+}
+
+// Counts, in window.outputsMade, what the page hands out: downloads started and windows opened.
+function countOutputs(page) {
+  return page.evaluate(() => {
+    window.outputsMade = 0;
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.download) window.outputsMade += 1;
+      return click.call(this);
+    };
+    const open = window.open;
+    window.open = function (...args) {
+      window.outputsMade += 1;
+      return open.apply(this, args);
+    };
+  });
 }
 
 // A shown list of `count` products, every tenth with a small picture, put in place as the list view
@@ -98,11 +145,11 @@ function assertGrowingProgress(seen, text) {
   }
 }
 
-// A page of many elements (a long table drawn, say), so that saving the live page takes a while.
+// A page of many more elements (a long table drawn, say), so that saving the live page takes many slices.
 function growPage(page) {
-  return page.evaluate(() => {
-    document.body.insertAdjacentHTML('beforeend', '<div hidden>' + '<span class="filler">x</span>'.repeat(300000) + '</div>');
-  });
+  return page.evaluate((n) => {
+    document.body.insertAdjacentHTML('beforeend', '<div hidden>' + '<span class="filler">x</span>'.repeat(n) + '</div>');
+  }, LIST_SIZE);
 }
 
 // The saved page is the page at the click: no control disabled, the box as in the markup.
@@ -118,14 +165,14 @@ async function assertPageBackupUnmarked(download) {
 async function assertPackageWhole(download) {
   const zip = await JSZip.loadAsync(readFileSync(await download.path()));
   const backup = JSON.parse(await zip.file('backup.json').async('string'));
-  assert.equal(backup.products.length, LARGE);
+  assert.equal(backup.products.length, LIST_SIZE);
   const catalog = await zip.file('catalog-' + backup.settings.listNumber + '.html').async('string');
-  assert.equal(catalog.match(/class="item"/g)?.length, LARGE, 'every product in the catalogue');
+  assert.equal(catalog.match(/class="item"/g)?.length, LIST_SIZE, 'every product in the catalogue');
 }
 
 describe('slow outputs of a large list', () => {
   // Each output: its caption, its operation, its box text, how its result comes, and for some what
-  // more it needs to be slow and what its result must show.
+  // more it needs to take many slices and what its result must show.
   const cases = [
     ['کاتالوگ HTML', 'exportInteractiveHtml', 'در حال ساخت کاتالوگ HTML...', 'download'],
     ['خروجی Excel', 'exportXlsx', 'در حال ساخت فایل Excel...', 'download'],
@@ -137,8 +184,10 @@ describe('slow outputs of a large list', () => {
   for (const [caption, operation, text, result, prepare, checkResult] of cases) {
     test(`${caption}: the box shows growing progress while the page answers, then goes; no second start`, async () => {
       await withApp(async (page, context) => {
-        await showLargeList(page, LARGE);
+        await showLargeList(page, LIST_SIZE);
         if (prepare) await prepare(page);
+        await stepPageClock(page);
+        await countOutputs(page);
         await watchProgressBox(page, operation);
         const results = [];
         page.on('download', (d) => results.push(d));
@@ -151,10 +200,13 @@ describe('slow outputs of a large list', () => {
         const output = await finished;
         // The print window opens at the click, before the work: wait until the work has ended.
         await page.waitForFunction((c) => ![...document.querySelectorAll('button')].find((b) => b.textContent === c).disabled, caption, { timeout: 120000 });
-        // The box could only appear because the page got turns while the work ran.
+        // Seen between the slices of the work: its text, and a share that grew.
         assertGrowingProgress(await progressSeen(page), text);
-        // The second start made while the box showed has ended too, having started nothing.
-        assert.deepEqual(await page.evaluate(async () => ({ started: window.secondStarted, result: await window.secondStart })), { started: true, result: undefined });
+        // The second start made while the box showed has ended too, having handed out nothing.
+        assert.deepEqual(await page.evaluate(async () => {
+          await window.secondStart;
+          return { started: window.secondStarted, outputs: window.outputsMade };
+        }), { started: true, outputs: 1 });
         assert.equal(results.length, 1, 'exactly one result');
         if (checkResult) await checkResult(output);
         assert.deepEqual(await disabledControls(page), NONE_DISABLED);
@@ -165,13 +217,20 @@ describe('slow outputs of a large list', () => {
 });
 
 describe('the progress box itself', () => {
-  test('quick work shows no box; the box is gone and the controls free again after work that fails', async () => {
+  test('work that ends before the delay shows no box, not even once the delay is over', async () => {
     await withApp(async (page) => {
       await watchProgressBox(page);
       await page.evaluate(() => { filtered = products.slice(0, 3); });
       await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'کاتالوگ HTML', exact: true }).click()]);
+      await page.clock.runFor(await page.evaluate(() => 2 * PROGRESS_DELAY_MS));
       assert.deepEqual((await progressSeen(page)).filter((s) => s.shown), [], 'a quick catalogue never shows the box');
+      assert.deepEqual(await disabledControls(page), NONE_DISABLED);
+    }, { pausedClock: true });
+  });
 
+  test('the box is gone and the controls free again after work that fails', async () => {
+    await withApp(async (page) => {
+      await defineUntilBoxShown(page);
       // Work that reports shares out of order and then fails.
       const outcome = await page.evaluate(async () => {
         let fail;
@@ -181,7 +240,7 @@ describe('the progress box itself', () => {
           report(0.25);
           await failed;
         });
-        await new Promise((resolve) => setTimeout(resolve, 600));
+        await untilBoxShown();
         const during = {
           shown: document.getElementById('progressBox').classList.contains('show'),
           value: document.getElementById('progressTrack').getAttribute('aria-valuenow'),
@@ -205,7 +264,8 @@ describe('the progress box itself', () => {
   for (const [what, operation, field, alertPrefix] of failures) {
     test(`a failing ${what} of a large list: the box is gone before any alert and the controls are free`, async () => {
       await withApp(async (page) => {
-        await showLargeList(page, LARGE);
+        await showLargeList(page, LIST_SIZE);
+        await stepPageClock(page);
         await watchProgressBox(page);
         const outcome = await page.evaluate(async ({ n, operation, field }) => {
           const broken = new Error('unreadable record');
@@ -215,7 +275,7 @@ describe('the progress box itself', () => {
           window.alert = (message) => alerts.push({ message, boxShown: document.getElementById('progressBox').classList.contains('show') });
           const settled = await window[operation]().then(() => 'resolved', (err) => err.message);
           return { settled, alerts };
-        }, { n: LARGE, operation, field });
+        }, { n: LIST_SIZE, operation, field });
         if (alertPrefix) {
           assert.deepEqual(outcome, { settled: 'resolved', alerts: [{ message: alertPrefix + 'unreadable record', boxShown: false }] });
         } else {
@@ -230,12 +290,14 @@ describe('the progress box itself', () => {
 
   test('the box keeps the look of the page and the saved page never carries its state', async () => {
     await withApp(async (page) => {
+      await defineUntilBoxShown(page);
       const look = await page.evaluate(async () => {
         let finish;
         const run = runLongWork('در حال آزمایش...', (report) => new Promise((resolve) => { report(0.4); finish = resolve; }));
-        await new Promise((resolve) => setTimeout(resolve, 900));
+        await untilBoxShown();
         const box = document.getElementById('progressBox');
         const bar = document.getElementById('progressBar');
+        await Promise.all(bar.getAnimations().map((a) => a.finished));
         const rect = box.getBoundingClientRect();
         const seen = {
           inWindow: rect.top >= 0 && rect.bottom <= innerHeight && rect.left >= 0 && rect.right <= innerWidth,
@@ -259,51 +321,95 @@ describe('the progress box itself', () => {
       assert.equal(look.markupAfter, markupAtLoad, 'the box is back to its markup after the work');
     });
   });
+
+  test('a report made once the delay is over shows the box, though the delay\'s timer has not run yet', async () => {
+    await withApp(async (page) => {
+      // The page's clock stands still but for the step below; the whole work runs in one task, so the
+      // delay's timer cannot run before it ends.
+      const seen = await page.evaluate(async () => {
+        const box = document.getElementById('progressBox');
+        const state = () => ({ shown: box.classList.contains('show'), value: document.getElementById('progressTrack').getAttribute('aria-valuenow') });
+        const start = performance.now();
+        let elapsed = 0;
+        performance.now = () => start + elapsed;
+        const states = {};
+        await runLongWork('کار طولانی', async (report) => {
+          report(0.1);
+          states.beforeDelay = state();
+          elapsed = PROGRESS_DELAY_MS;
+          report(0.2);
+          states.afterDelay = state();
+        });
+        return states;
+      });
+      assert.deepEqual(seen, { beforeDelay: { shown: false, value: null }, afterDelay: { shown: true, value: '20' } });
+    });
+  });
 });
 
+// The page's own workbook of `page`'s shown list with a stored picture added, so that the file is at least
+// `bytes` long.
+async function workbookOfAtLeast(page, bytes) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.evaluate(() => exportXlsx())]);
+  const zip = await JSZip.loadAsync(readFileSync(await download.path()));
+  zip.file('xl/media/image1.png', Buffer.alloc(bytes), { compression: 'STORE' });
+  const path = artifactPath('progress-large-workbook.xlsx');
+  writeFileSync(path, await zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }));
+  return path;
+}
+
 describe('a slow import of a large workbook', () => {
-  test('the box shows the rows merged, is gone before each alert, and a second choice starts nothing', async () => {
+  test('the box is up and painted before the file is read, shows the rows merged, is gone before each alert, and a second choice starts nothing', async () => {
     await withApp(async (page) => {
-      // The page's own workbook of a large list, imported back into its first five products: the rest is new.
-      await showLargeList(page, LARGE);
-      const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.evaluate(() => exportXlsx())]);
-      const workbook = await download.path();
+      // The page's own workbook, imported back into its first five products: the rest is new. From
+      // its size on, the sheet's parsing holds the page long enough for the box to go up first.
+      await showLargeList(page, LIST_SIZE);
+      const workbook = await workbookOfAtLeast(page, await page.evaluate(() => IMPORT_LARGE_FILE_BYTES));
       await page.evaluate(() => { products = products.slice(0, 5); filtered = products; });
+      await stepPageClock(page);
       await watchProgressBox(page);
       await page.evaluate(() => {
-        const parse = DOMParser.prototype.parseFromString;
-        let longest = 0;
-        DOMParser.prototype.parseFromString = function (text, type) {
-          if (text.length > longest) {
-            longest = text.length;
-            window.largestParse = { boxShown: document.getElementById('progressBox').classList.contains('show') };
+        const box = document.getElementById('progressBox');
+        // Frames drawn so far, and the count when the box first showed.
+        let frames = 0;
+        const countFrame = () => { frames += 1; requestAnimationFrame(countFrame); };
+        requestAnimationFrame(countFrame);
+        let framesAtShow = null;
+        new MutationObserver(() => {
+          if (framesAtShow === null && box.classList.contains('show')) framesAtShow = frames;
+        }).observe(box, { attributes: true });
+        // The moment the chosen file's bytes are first asked for. The delay's timer was armed in the
+        // same task as the file was chosen, so only a box shown on purpose can be up by then.
+        const read = Blob.prototype.arrayBuffer;
+        Blob.prototype.arrayBuffer = function () {
+          if (this instanceof File && !window.readStart) {
+            window.readStart = { boxShown: box.classList.contains('show'), painted: framesAtShow !== null && frames > framesAtShow };
           }
-          return parse.call(this, text, type);
+          return read.call(this);
         };
         window.alertsSeen = [];
         window.alert = (message) => {
-          window.alertsSeen.push({ message: message.split('\n')[0], boxShown: document.getElementById('progressBox').classList.contains('show') });
+          window.alertsSeen.push({ message: message.split('\n')[0], boxShown: box.classList.contains('show') });
         };
         // The second choice is made the first time the box shows, through the file button's own handler.
         new MutationObserver(() => {
-          if (window.secondStarted || !document.getElementById('progressBox').classList.contains('show')) return;
+          if (window.secondStarted || !box.classList.contains('show')) return;
           window.secondStarted = true;
           const input = document.getElementById('excelInput');
           window.secondChoice = { disabled: input.disabled, result: importExcel({ target: { files: [new File(['x'], 'other.xlsx')], value: 'other.xlsx' } }) };
-        }).observe(document.getElementById('progressBox'), { attributes: true });
+        }).observe(box, { attributes: true });
       });
       await page.setInputFiles('#excelInput', workbook);
       await page.waitForFunction(() => window.alertsSeen.length === 2, null, { timeout: 120000 });
+      assert.deepEqual(await page.evaluate(() => window.readStart), { boxShown: true, painted: true });
       assertGrowingProgress(await progressSeen(page), 'در حال ورود اطلاعات از Excel...');
-      // Parsing the large sheet holds the page for seconds: the box is already up when it starts.
-      assert.deepEqual(await page.evaluate(() => window.largestParse), { boxShown: true });
       assert.deepEqual(await page.evaluate(async () => window.alertsSeen), [
         { message: 'ورود اطلاعات انجام شد.', boxShown: false },
         { message: 'گزارش تغییرات Excel', boxShown: false },
       ]);
       assert.deepEqual(await page.evaluate(async () => ({
         disabled: window.secondChoice.disabled, result: await window.secondChoice.result, count: products.length,
-      })), { disabled: true, result: undefined, count: LARGE });
+      })), { disabled: true, result: undefined, count: LIST_SIZE });
       assert.equal(await boxShown(page), false);
       assert.deepEqual(await disabledControls(page), NONE_DISABLED);
     });

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { useHostAndBrowser, newContext, openApp, waitUntilLoaded, readStoredProducts, ROOT } from './harness.mjs';
+import { useHostAndBrowser, withFreshApp, waitUntilLoaded, readStoredProducts, ROOT } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -43,45 +43,43 @@ test('a record without an honest shape refuses the whole file, by position, befo
     ['an object as a price', '[{"name":"a","price":{"valueOf":0,"toString":0}}]', notNumber(1, 'price')],
     ['a word as a price', '[{"name":"a","price":1},{"name":"b","discountPrice":"abc"}]', notNumber(2, 'discountPrice')],
     ['an overflowing price', '[{"name":"a","wholesalePrice":1e400}]', notNumber(1, 'wholesalePrice')],
+    ['a hexadecimal price', '[{"name":"a","price":"0x10"}]', notNumber(1, 'price')],
+    ['a price of Infinity', '[{"name":"a","price":"Infinity"}]', notNumber(1, 'price')],
     ['a text in place of a record', '[{"name":"a"},"b"]', notRecord(2)],
     ['null in place of a record', '{"products":[null]}', notRecord(1)],
     ['a list in place of a record', '[[{"name":"a"}]]', notRecord(1)],
   ];
-  const context = await newContext(env.browser);
-  const page = await openApp(context);
-  for (const [name, file, why] of cases) {
-    assert.deepEqual(await chooseBackupFile(page, file), [failed(why)], name);
-    assert.equal(await page.evaluate(() => products.length), 448, name);
-    assert.equal(await shownRows(page), 448, name);
-  }
-  assert.deepEqual(await readStoredProducts(page), SEED);
-  assert.deepEqual(page.errors.map(String), []);
-  await page.reload();
-  await waitUntilLoaded(page);
-  assert.equal(await shownRows(page), 448);
-  assert.deepEqual(page.dialogs.slice(cases.length), [], 'the next start shows no alert');
-  await context.close();
+  await withFreshApp(env.browser, async (page) => {
+    for (const [name, file, why] of cases) {
+      assert.deepEqual(await chooseBackupFile(page, file), [failed(why)], name);
+      assert.equal(await page.evaluate(() => products.length), 448, name);
+      assert.equal(await shownRows(page), 448, name);
+    }
+    assert.deepEqual(await readStoredProducts(page), SEED);
+    await page.reload();
+    await waitUntilLoaded(page);
+    assert.equal(await shownRows(page), 448);
+    assert.deepEqual(page.dialogs.slice(cases.length), [], 'the next start shows no alert');
+  });
 });
 
 test('values with an honest reading are brought to shape; absent fields stay absent', async () => {
   const file = JSON.stringify([
     { id: 1, name: 123, sku: 45, category: null, description: 7.5, price: '1,500', discountPrice: null,
       purchasePrice: '', wholesalePrice: '\u06F2\u06F0\u06F0\u06F0', consumerPrice: ' 12 ', stock: '1', status: 'موجود', extra: { kept: [1] } },
-    { id: 2, name: 'B' },
+    { id: 2, name: 'B', price: '۱۲٬۰۰۰', discountPrice: '١٢٫٥', previousPrice: '-3' },
   ]);
   const expected = [
     { id: 1, name: '123', sku: '45', category: '', description: '7.5', price: 1500, discountPrice: 0,
       purchasePrice: 0, wholesalePrice: 2000, consumerPrice: 12, stock: 1, status: 'موجود', extra: { kept: [1] } },
-    { id: 2, name: 'B' },
+    { id: 2, name: 'B', price: 12000, discountPrice: 12.5, previousPrice: -3 },
   ];
-  const context = await newContext(env.browser);
-  const page = await openApp(context);
-  assert.deepEqual(await chooseBackupFile(page, file), [askAbout(2), done]);
-  assert.deepEqual(await page.evaluate(() => products), expected);
-  assert.deepEqual(await readStoredProducts(page), expected);
-  assert.equal(await shownRows(page), 2);
-  assert.deepEqual(page.errors.map(String), []);
-  await context.close();
+  await withFreshApp(env.browser, async (page) => {
+    assert.deepEqual(await chooseBackupFile(page, file), [askAbout(2), done]);
+    assert.deepEqual(await page.evaluate(() => products), expected);
+    assert.deepEqual(await readStoredProducts(page), expected);
+    assert.equal(await shownRows(page), 2);
+  });
 });
 
 test('ids the store cannot keep apart are renumbered; new products never overwrite one', async (t) => {
@@ -104,9 +102,7 @@ test('ids the store cannot keep apart are renumbered; new products never overwri
     },
   ];
   for (const c of cases) {
-    await t.test(c.name, async () => {
-      const context = await newContext(env.browser);
-      const page = await openApp(context);
+    await t.test(c.name, () => withFreshApp(env.browser, async (page) => {
       assert.deepEqual(await chooseBackupFile(page, c.file), [askAbout(c.restored.length), done]);
       assert.deepEqual(await page.evaluate(() => products.map((p) => p.id)), c.restored);
       await addProduct(page, 'new one');
@@ -117,8 +113,6 @@ test('ids the store cannot keep apart are renumbered; new products never overwri
       assert.deepEqual(await page.evaluate(() => products.map((p) => p.id)), c.afterAdding);
       const names = await page.evaluate(() => products.map((p) => p.name));
       assert.deepEqual(names.filter((n) => n.startsWith('new ')).sort(), ['new one', 'new two']);
-      assert.deepEqual(page.errors.map(String), []);
-      await context.close();
-    });
+    }));
   }
 });

@@ -1,7 +1,7 @@
 // Store settings and the closing note in the real page: start-up merge, the dialog's rules, the logo, storage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useHostAndBrowser, waitUntilLoaded, withFreshApp } from './harness.mjs';
+import { useHostAndBrowser, waitUntilLoaded, withFreshApp, newContext, openApp } from './harness.mjs';
 import { pictureInfo, lumaTable } from './jpeg.mjs';
 
 const env = useHostAndBrowser();
@@ -127,6 +127,38 @@ test('saving the dialog: field rules, confirmation, dialog hidden, --p follows t
   });
 });
 
+test('the list number takes Persian and Arabic-Indic digits, typed or pasted', async () => {
+  const cases = [
+    // [how, text, field shows, stored]
+    ['type', '۱۲', '12', 12],
+    ['type', '٣٠', '30', 30],
+    ['type', '1۲٣', '123', 123],
+    ['paste', '۴۵', '45', 45],
+    ['paste', '7', '7', 7],
+  ];
+  const context = await newContext(env.browser, { permissions: ['clipboard-read', 'clipboard-write'] });
+  try {
+    const page = await openApp(context);
+    for (const [how, text, shows, number] of cases) {
+      await page.evaluate(() => openSettingsModal());
+      await page.fill('#sListNumber', '');
+      await page.focus('#sListNumber');
+      if (how === 'type') {
+        await page.keyboard.type(text);
+      } else {
+        await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+        await page.keyboard.press('Control+V');
+      }
+      assert.equal(await page.inputValue('#sListNumber'), shows, `${how} ${text}`);
+      await clickSave(page);
+      assert.equal(JSON.parse(await stored(page)).listNumber, number, `${how} ${text}`);
+    }
+    assert.deepEqual(page.errors.map(String), []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('the logo: shrunk to 500 px at quality 0.85 on save; cancel, backdrop and an early save keep the old one', async () => {
   await withApp(async (page) => {
     await page.evaluate(() => openSettingsModal());
@@ -204,6 +236,8 @@ test('storage refusing a write: the settings dialog stays open with an alert; th
     assert.equal(await stored(page), JSON.stringify(DEFAULTS));
     assert.deepEqual(await page.evaluate(() => appSettings), DEFAULTS, 'memory holds what is stored, not the refused values');
 
+    // The workspace behind a shown dialog takes no input: the note is typed after cancelling.
+    await page.click('#cancelSettingsButton');
     await page.locator('#adText').pressSequentially('abc');
     assert.deepEqual(page.dialogs.map((d) => d.message).slice(1), ['خطا در ذخیره متن انتهای لیست: storage is full']);
     assert.equal(await page.inputValue('#adText'), 'abc');

@@ -131,6 +131,32 @@ test('productSearchText: name, sku, category and description in lower case, abse
   for (const [record, expected] of cases) assert.equal(run(page, 'productSearchText(r)', { r: record }), expected, JSON.stringify(record));
 });
 
+test('decimalFromText: any digit script, the three thousands separators, "." or "٫"; only decimal text', () => {
+  const cases = [
+    ['۱۲٬۵۰۰٬۰۰۰', 12500000],
+    ['١٢٬٥٠٠', 12500],
+    ['1۲3', 123],
+    [' 1,250 ', 1250],
+    ['1\u060C500', 1500],
+    ['۱۲٫۵', 12.5],
+    ['12.5', 12.5],
+    ['.5', 0.5],
+    ['-3', -3],
+    ['+۷', 7],
+    ['1.5e3', 1500],
+    ['', null],
+    [' ٬, ', null],
+    ['0x10', NaN],
+    ['0b11', NaN],
+    ['Infinity', NaN],
+    ['12a', NaN],
+    ['1.2.3', NaN],
+    ['۱۲٪', NaN],
+    ['1e400', Infinity],
+  ];
+  for (const [text, expected] of cases) assert.equal(run(page, 'decimalFromText(t)', { t: text }), expected, text);
+});
+
 test('nextProductId: largest id in memory plus one, non-numeric ids count as 0', () => {
   const cases = [
     [[], 1],

@@ -62,6 +62,21 @@ function groupByCategory(records) {
   return groups;
 }
 
+// Text with each Persian (U+06F0-U+06F9) and Arabic-Indic (U+0660-U+0669) digit as its ASCII digit: the
+// digit keys of a Persian keyboard type those, and every number field reads ASCII.
+function asciiDigits(text) {
+  return String(text).replace(/[\u06F0-\u06F9\u0660-\u0669]/g, (digit) => String(digit.charCodeAt(0) & 15));
+}
+
+// A number written as text by a person or in a sheet: blanks and the thousands separators , ، ٬ dropped,
+// digits of any of the three scripts, "." or "٫" as the decimal point, an optional sign and exponent. Other text
+// (words, hexadecimal, Infinity) gives NaN; text with nothing left once the separators are dropped gives null.
+function decimalFromText(text) {
+  const plain = asciiDigits(String(text).replace(/[,\u060C\u066C\s]/g, '')).replace(/\u066B/g, '.');
+  if (plain === '') return null;
+  return /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i.test(plain) ? Number(plain) : NaN;
+}
+
 // Text as a search or a match compares it, so that what a Persian keyboard or a supplier's sheet
 // gives finds what is stored: lower case; Arabic yeh, alef maksura, kaf and teh marbuta as their
 // Persian letters; Persian and Arabic-Indic digits as 0-9; a zero-width non-joiner as a blank;
@@ -110,12 +125,18 @@ function byId(id) {
   return document.getElementById(id);
 }
 
-function showDialog(id) {
-  byId(id).classList.add(DIALOG_SHOWN_CLASS);
+// A shown dialog holds the focus until it is hidden (08-dialog-focus.js); `focusId` names the field
+// the focus starts in, by default the dialog's first.
+function showDialog(id, focusId) {
+  const dialog = byId(id);
+  dialog.classList.add(DIALOG_SHOWN_CLASS);
+  holdFocusIn(dialog, focusId);
 }
 
 function hideDialog(id) {
-  byId(id).classList.remove(DIALOG_SHOWN_CLASS);
+  const dialog = byId(id);
+  dialog.classList.remove(DIALOG_SHOWN_CLASS);
+  releaseFocusFrom(dialog);
 }
 
 // The first file chosen in a file input, or null.

@@ -10,7 +10,6 @@ const RECORD_TEXT_KEYS = ['sku', 'name', 'description', 'category', 'status', 'u
 const RECORD_NUMBER_KEYS = ['price', 'discountPrice', 'purchasePrice', 'wholesalePrice', 'consumerPrice', 'previousPrice', 'stock'];
 // Returned by the readings below when a value has no honest reading.
 const NO_READING = Symbol('no reading');
-const PERSIAN_DIGITS = /[\u06F0-\u06F9\u0660-\u0669]/g;
 
 function fileRecordNotObject(position) { return 'کالای شماره ' + position + ' فایل یک رکورد کالا نیست.'; }
 function fileRecordNotText(position, key) { return 'کالای شماره ' + position + ' فایل: مقدار ' + key + ' باید متن باشد.'; }
@@ -24,16 +23,14 @@ function textReading(value) {
   return NO_READING;
 }
 
-// A number field: a finite number stays; null or blank text is no price, 0; a text that
-// reads as a number (separators and blanks dropped, Persian digits allowed) becomes it.
+// A number field: a finite number stays; null or blank text is no price, 0; a decimal text
+// (the page's own Persian form "۱۲٬۰۰۰" included) becomes its number.
 function numberReading(value) {
   if (typeof value === 'number') return Number.isFinite(value) ? value : NO_READING;
   if (value === null) return 0;
   if (typeof value !== 'string') return NO_READING;
-  const text = value.replace(/[,\u060C\s]/g, '')
-    .replace(PERSIAN_DIGITS, (d) => String(d.charCodeAt(0) & 0xf));
-  if (text === '') return 0;
-  const number = Number(text);
+  const number = decimalFromText(value);
+  if (number === null) return 0;
   return Number.isFinite(number) ? number : NO_READING;
 }
 

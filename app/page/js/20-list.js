@@ -29,8 +29,9 @@ function priceOf(record) {
 
 // ---- search texts ----------------------------------------------------------
 
-// record → the fields its search text was made from, and the text. Kept
-// across keystrokes; a field changed in place makes a new text.
+// record → the fields its search text was made from, and the text, folded
+// for comparing. Kept across keystrokes, so a keystroke folds only the query;
+// a field changed in place makes a new text.
 const searchTexts = new WeakMap();
 
 function searchTextOf(record) {
@@ -39,7 +40,7 @@ function searchTextOf(record) {
     && sameValue(cached.category, record.category) && sameValue(cached.description, record.description)) {
     return cached.text;
   }
-  const text = productSearchText(record);
+  const text = foldForSearch(productSearchText(record));
   searchTexts.set(record, { name: record.name, sku: record.sku, category: record.category, description: record.description, text });
   return text;
 }
@@ -112,7 +113,7 @@ function sortedProducts(order) {
 }
 
 function apply() {
-  const query = byId('q').value.trim().toLowerCase();
+  const query = foldForSearch(byId('q').value).trim();
   const category = byId('cat').value;
   const status = byId('st').value;
   const ordered = sortedProducts(SORT_ORDERS[byId('sortBy').value] || SORT_ORDERS.category);

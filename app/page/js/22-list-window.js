@@ -182,6 +182,10 @@ function drawTableWindow(parts = windowParts(), { force = false, kept } = {}) {
     tableWindow.start = count ? entryAt(span.top - WINDOW_MARGIN_PX) : 0;
     tableWindow.end = count ? Math.min(count, entryAt(span.bottom + WINDOW_MARGIN_PX) + 1) : 0;
     writeWindow(parts, liveRow && liveRow.isConnected ? liveRow : null);
+    // Spacers and gap at their estimated heights before anything is measured: the gap row is
+    // written without a height, and a body that shrinks by it for one layout pulls the scroll
+    // position back (far down the list with a focused row kept near its top).
+    placeSpacers(parts);
     const firstChanged = measureDrawnRows(parts);
     if (firstChanged >= 0) layoutOffsets(firstChanged);
     placeSpacers(parts);

@@ -22,8 +22,9 @@ const EDITOR_PRICE_FIELDS = [
 
 // ---- price entry ----
 
+// The digits of a price as ASCII; a Persian keyboard's digits count, everything else is dropped.
 function lumoPriceRaw(v) {
-  return textOf(v).replace(/[^0-9]/g, '');
+  return asciiDigits(textOf(v)).replace(/[^0-9]/g, '');
 }
 
 function lumoPriceFormat(v) {
@@ -31,14 +32,49 @@ function lumoPriceFormat(v) {
   return digits.replace(/\B(?=(\d{3})+$)/g, ',');
 }
 
+// Where the caret goes in grouped text: right after its `count`th digit.
+function caretAfterDigits(text, count) {
+  if (count <= 0) return 0;
+  let seen = 0;
+  for (let i = 0; i < text.length; i++) {
+    if (text[i] >= '0' && text[i] <= '9' && ++seen === count) return i + 1;
+  }
+  return text.length;
+}
+
+// Rewrites the field grouped; the caret stays after the same digits, so typing or deleting in the middle of a
+// price goes on where the user was instead of jumping to the end.
+function regroupPriceField(input) {
+  const text = input.value;
+  const grouped = lumoPriceFormat(text);
+  if (grouped === text) return;
+  const caret = input.selectionStart ?? text.length;
+  const digitsBeforeCaret = lumoPriceRaw(text.slice(0, caret)).length;
+  input.value = grouped;
+  const at = caretAfterDigits(grouped, digitsBeforeCaret);
+  input.setSelectionRange(at, at);
+}
+
+// Backspace or Delete against a grouping comma takes the digit beyond it: the comma alone would come straight
+// back at the regrouping and the key would seem to do nothing.
+function stepOverGroupingComma(event) {
+  const input = event.target;
+  const at = input.selectionStart;
+  if (at === null || at !== input.selectionEnd) return;
+  if (event.inputType === 'deleteContentBackward' && input.value[at - 1] === ',') input.setSelectionRange(at - 1, at - 1);
+  else if (event.inputType === 'deleteContentForward' && input.value[at] === ',') input.setSelectionRange(at + 1, at + 1);
+}
+
 function wirePriceField(input) {
-  input.addEventListener('input', () => { input.value = lumoPriceFormat(input.value); });
+  input.addEventListener('beforeinput', stepOverGroupingComma);
+  input.addEventListener('input', () => regroupPriceField(input));
   input.addEventListener('focus', () => { if (input.value === '0') input.value = ''; });
 }
 
 // The editor's own listeners: its price fields and its picture.
 function wireEditorControls() {
   for (const [id] of EDITOR_PRICE_FIELDS) wirePriceField(byId(id));
+  wireListNumberDigits();
   byId('eImage').addEventListener('change', productPictureChosen);
 }
 
@@ -82,8 +118,7 @@ function openProductModal() {
   showPicturePreview('ePreview', '');
   const cat = byId('eCat');
   cat.selectedIndex = cat.options.length ? 0 : -1;
-  showDialog('modal');
-  byId('eName').focus();
+  showDialog('modal', 'eName');
 }
 
 function edit(id) {
@@ -97,7 +132,7 @@ function edit(id) {
   byId('eStatus').value = rec.status || AVAILABLE_STATUS;
   for (const [fieldId, key] of EDITOR_PRICE_FIELDS) byId(fieldId).value = textOf(rec[key] ?? 0);
   showPicturePreview('ePreview', rec.imageData || '');
-  showDialog('modal');
+  showDialog('modal', 'eName');
   for (const [fieldId] of EDITOR_PRICE_FIELDS) {
     const input = byId(fieldId);
     input.value = lumoPriceFormat(input.value);

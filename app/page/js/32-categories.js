@@ -17,7 +17,7 @@ let categoryListNames = [];
 
 function categoryRowMarkup(name, index) {
   return '<div class="category-item" data-index="' + index + '">'
-    + '<input type="text" id="catname-' + index + '" value="' + esc(name) + '">'
+    + '<input type="text" id="catname-' + index + '" aria-label="نام دستهبندی" value="' + esc(name) + '">'
     + '<button type="button" data-action="rename"' + longWorkControlAttributes() + '>تغییر نام</button>'
     + '<button type="button" class="danger" data-action="delete"' + longWorkControlAttributes() + '>حذف</button>'
     + '</div>';

@@ -138,6 +138,21 @@ function logoChosen(event) {
   );
 }
 
+// The list number is a number field: the browser drops Persian and Arabic-Indic digits before any script sees
+// its value, so typed or pasted text is put in with ASCII digits instead, just before it goes in.
+function insertListNumberAscii(event) {
+  const text = event.data ?? event.dataTransfer?.getData('text/plain') ?? null;
+  if (text === null) return;
+  const ascii = asciiDigits(text);
+  if (ascii === text) return;
+  event.preventDefault();
+  document.execCommand('insertText', false, ascii);
+}
+
+function wireListNumberDigits() {
+  byId('sListNumber').addEventListener('beforeinput', insertListNumberAscii);
+}
+
 function wireLogoPicker() {
   byId('sLogo').addEventListener('change', logoChosen);
 }

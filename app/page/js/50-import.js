@@ -77,13 +77,10 @@ function importRowText(row) {
   return parts.join(' ');
 }
 
-// A price cell: separators and blanks dropped, then a plain decimal number; anything else,
-// or a negative number, is 0.
+// A price cell: a decimal number as sheets typed in Iran write it too ("۱۲٬۵۰۰"); anything else,
+// blanks only, or a negative number, is 0.
 function importPriceFromCell(raw) {
-  const text = String(raw).replace(/[,\u060C\s]/g, '');
-  if (text === '') return 0;
-  if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text)) return 0;
-  const n = Number(text);
+  const n = decimalFromText(raw);
   return Number.isFinite(n) && n > 0 ? n : 0;
 }
 
@@ -326,14 +323,20 @@ function importChooseLayout(rows) {
 
 // ---- Merging ------------------------------------------------------------------------------
 
-// Finds "the first record whose sku (or name) equals this after normHeader" without scanning
+// A sku or name as the import matches it: folded as the search folds it, so that a sheet's Arabic
+// letters or Persian digits find the stored product, then its blanks evened out.
+function importMatchKey(value) {
+  return normHeader(foldForSearch(textOf(value)));
+}
+
+// Finds "the first record whose sku (or name) equals this after importMatchKey" without scanning
 // the whole list for every row. Each key lists the positions that ever carried it; a position
 // counts only while the record still carries that key.
 function importKeyIndex(field, records) {
   const current = [];
   const byKey = new Map();
   const note = (pos) => {
-    const key = normHeader(records[pos][field]);
+    const key = importMatchKey(records[pos][field]);
     if (current[pos] === key) return;
     current[pos] = key;
     const list = byKey.get(key);
@@ -353,8 +356,8 @@ function importKeyIndex(field, records) {
 
 function importFindRecord(indexes, sku, name) {
   let pos = -1;
-  if (sku !== '') pos = indexes.sku.first(normHeader(sku));
-  if (pos < 0) pos = indexes.name.first(normHeader(name));
+  if (sku !== '') pos = indexes.sku.first(importMatchKey(sku));
+  if (pos < 0) pos = indexes.name.first(importMatchKey(name));
   return pos;
 }
 

@@ -48,13 +48,25 @@ function wireControls() {
   for (const [id, type] of LIST_CHOICES) controlById(id).addEventListener(type, () => apply());
 }
 
-// A click on a dialog's dark area (not its card) closes it.
+// A click on a dialog's dark area (not its card) closes it; where typed work would be lost, it asks first.
 function wireDialogBackdrops() {
   const dialogs = { modal: closeModal, categoryModal: closeCategoryModal, settingsModal: closeSettingsModal };
+  const asking = new Set(['modal', 'settingsModal']);
   for (const [id, hide] of Object.entries(dialogs)) {
     const el = controlById(id);
-    el.addEventListener('click', (ev) => { if (ev.target === el) hide(); });
+    el.addEventListener('click', (ev) => {
+      if (ev.target !== el) return;
+      if (asking.has(id)) hideDialogAfterAsking(id, hide);
+      else hide();
+    });
   }
+}
+
+// Enter in the new category's name does what the «افزودن» button does.
+function wireCategoryNameEnter() {
+  controlById('newCategoryName').addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.isComposing) controlById('addCategoryButton').click();
+  });
 }
 
 function wireToolbarFit() {
@@ -70,6 +82,7 @@ function startPage() {
   storeListeners.changedElsewhere = redrawKeepingTyping;
   wireControls();
   wireDialogBackdrops();
+  wireCategoryNameEnter();
   wireTableEvents();
   wireTableWindow();
   wireEditorControls();
