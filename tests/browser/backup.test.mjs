@@ -243,17 +243,15 @@ describe('restore', () => {
     await assertCatalogueIs(page, OTHER_CATALOGUE);
   }));
 
-  test('an empty list empties the store, removes the flag, and the next start refills from the seed', () => withApp(async (page) => {
+  test('an empty list empties the store, sets the flag, and the next start keeps it empty', () => withApp(async (page) => {
     await putCatalogue(page, CATALOGUE);
-    await page.evaluate(() => localStorage.setItem('zezizuda_intentionally_empty', '1'));
     assert.deepEqual(await chooseBackupFile(page, '[]'), [askAbout(0), done]);
     await assertCatalogueIs(page, []);
-    assert.equal(await storageEntry(page, EMPTY_FLAG), null);
+    assert.equal(await storageEntry(page, EMPTY_FLAG), '1');
 
     await page.reload();
     await waitUntilLoaded(page);
-    assert.equal((await inMemory(page)).length, 448);
-    assert.equal((await inStore(page)).length, 448);
+    await assertCatalogueIs(page, []);
   }));
 
   test('a refused store write leaves memory, store and flag as they were', () => withApp(async (page) => {

@@ -87,23 +87,29 @@ test('a product deleted while the merge runs: no row lands on another product', 
       const from = page.dialogs.length;
       await startImport(page, book(rows));
       // Here through the store's own delete (whatever the row buttons do meanwhile); there as its user deletes it.
-      if (c.where === 'here') await page.evaluate(() => deleteProduct(products.find((p) => p.id === 1)));
+      // The other copy's delete is heard at once but taken in only after the import: the list does not
+      // change under it. The import has changed S1 meanwhile, and a record changed in one copy and
+      // deleted in another is kept with the change.
+      const here = c.where === 'here';
+      if (here) await page.evaluate(() => deleteProduct(products.find((p) => p.id === 1)));
       else await other.evaluate(() => removeProduct(1));
-      await page.waitForFunction(() => !products.some((p) => p.id === 1));
+      await page.waitForFunction(() => !products.some((p) => p.id === 1) || pendingPull !== null);
+      assert.equal(await page.evaluate(() => products.some((p) => p.id === 1)), !here);
       const alerts = await finishImport(page, from);
 
       const inMemory = await memory(page);
       assert.deepEqual(inMemory, await readStoredProducts(page), 'memory holds what the store holds');
       const kept = bySku(inMemory);
-      assert.equal(kept.has('S1'), false, 'the deleted product stays deleted');
-      assert.equal(inMemory.length, 5);
-      for (const p of list.slice(1)) {
+      assert.equal(kept.has('S1'), !here, 'the product deleted here stays deleted');
+      assert.equal(inMemory.length, here ? 5 : 6);
+      for (const p of list.slice(here ? 1 : 0)) {
         const now = kept.get(p.sku);
         assert.equal(now.id, p.id, `${p.sku} keeps its id`);
         assert.equal(now.price, p.id < c.rows + 1 ? 5000 + p.id : p.price, `${p.sku} has its own row's price`);
       }
-      // The row of the deleted product was not merged into anything.
-      assert.deepEqual(alerts, [summary(0, c.rows - 1, 1), report(0, c.rows - 1, 0)]);
+      // The row of the product deleted here was not merged into anything.
+      const updated = here ? c.rows - 1 : c.rows;
+      assert.deepEqual(alerts, [summary(0, updated, here ? 1 : 0), report(0, updated, 0)]);
       assert.deepEqual(page.errors.map(String), []);
       await context.close();
     });

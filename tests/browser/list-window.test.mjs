@@ -57,11 +57,11 @@ function wholeTableRows() {
         : '<div class="placeholder">بدون عکس</div>';
       rows.push(`<tr><td>${++n}</td><td>${wrap(r, picture)}</td><td>${esc(r.sku)}</td>`
         + `<td class="name">${wrap(r, esc(r.name), 'product-link')}</td>`
-        + `<td><textarea class="inline-desc" data-id="${esc(r.id)}" placeholder="توضیحات کالا را وارد کنید...">${esc(r.description)}</textarea></td>`
+        + `<td><textarea class="inline-desc" data-id="${esc(r.id)}" placeholder="توضیحات کالا را وارد کنید..." data-long-work>${esc(r.description)}</textarea></td>`
         + `<td><strong style="font-size:16px">${fmt(r.price)}</strong></td>`
         + `<td><span class="badge ${r.status === 'موجود' ? 'ok' : 'no'}">${esc(r.status)}</span></td>`
-        + `<td class="row-actions"><button type="button" data-action="edit" data-id="${esc(r.id)}">ویرایش</button>`
-        + `<button type="button" class="danger" data-action="remove" data-id="${esc(r.id)}">حذف</button></td></tr>`);
+        + `<td class="row-actions"><button type="button" data-action="edit" data-id="${esc(r.id)}" data-long-work>ویرایش</button>`
+        + `<button type="button" class="danger" data-action="remove" data-id="${esc(r.id)}" data-long-work>حذف</button></td></tr>`);
     }
   }
   if (!filtered.length) rows.push('<tr><td colspan="8">کالایی یافت نشد.</td></tr>');

@@ -105,7 +105,7 @@ test('an older database with records is copied unchanged, in id order, and keeps
   await context.close();
 });
 
-test('start-up paths: flagged empty store, emptied one by one, unreadable older database', async (t) => {
+test('start-up paths: flagged empty store, emptied by the user, unreadable older database', async (t) => {
   await t.test('an empty store with the flag set stays empty, even with an older database', async () => {
     const context = await newContext(env.browser);
     await createDatabase(context, 'zelo_inventory_v02', [{ id: 1, name: 'قدیمی', status: 'موجود' }]);
@@ -120,19 +120,35 @@ test('start-up paths: flagged empty store, emptied one by one, unreadable older 
     await context.close();
   });
 
-  await t.test('a store emptied by deleting every product (flag not set) is refilled at the next start', async () => {
-    const context = await newContext(env.browser);
-    const page = await openApp(context);
-    await page.evaluate(async () => {
-      for (const record of [...products]) await deleteOne(record.id);
+  // An older database with records is there too: it fills only a store being created.
+  for (const [what, empty] of [
+    ['the last product deleted from its row', async (page) => {
+      await revealRow(page, 1);
+      await page.click('#tbody button[data-action="remove"][data-id="1"]');
+    }],
+    ['an empty backup restored', async (page) => {
+      await page.setInputFiles('#backupInput', { name: 'empty.json', mimeType: 'application/json', buffer: Buffer.from('{"products": []}') });
+    }],
+  ]) {
+    await t.test(`a store emptied by the user stays empty at the next start: ${what}`, async () => {
+      const context = await newContext(env.browser);
+      await createDatabase(context, 'zelo_inventory_v02', [{ id: 1, name: 'قدیمی', status: 'موجود' }]);
+      await createDatabase(context, 'zelo_inventory_v021', [{ id: 1, name: 'تنها کالا', category: 'الف', status: 'موجود' }]);
+      const page = await openApp(context);
+      await empty(page);
+      // The list is drawn again once the store write is done.
+      await page.waitForFunction(() => products.length === 0 && filtered.length === 0);
+      assert.deepEqual((await storeState(page)).records, []);
+      await page.reload();
+      await waitUntilLoaded(page);
+      const shown = await tableSummary(page);
+      assert.deepEqual(shown.ids, []);
+      assert.match(shown.body, /کالایی یافت نشد\./);
+      assert.deepEqual((await storeState(page)).records, []);
+      assert.deepEqual(page.errors.map(String), []);
+      await context.close();
     });
-    assert.deepEqual((await storeState(page)).records, []);
-    await page.reload();
-    await waitUntilLoaded(page);
-    assert.equal((await tableSummary(page)).rows, 448);
-    assert.equal((await storeState(page)).records.length, 448);
-    await context.close();
-  });
+  }
 
   await t.test('an older database that cannot be read is ignored and the seed is used', async () => {
     for (const broken of [{ version: 3, withStore: true }, { version: 1, withStore: false }]) {
@@ -194,6 +210,35 @@ test('records stored in shapes the page cannot draw start, draw and write out; t
   assert.deepEqual((await storeState(page)).records, records);
   await page.evaluate(() => saveOne(products.find((p) => p.id === 2)));
   assert.deepEqual((await storeState(page)).records, [records[0], shaped[1], records[2]]);
+  assert.deepEqual(page.errors.map(String), []);
+  await context.close();
+});
+
+test('records stored under ids the page cannot look up get safe ids once, and can be edited, described and deleted', async () => {
+  const context = await newContext(env.browser);
+  const stored = (id, name) => ({ id, sku: 'S-' + id, name, category: 'الف', price: 100, status: 'موجود', stock: 1 });
+  // Numbers before texts in key order; "1" is taken by the number 1, "5" is free.
+  await createDatabase(context, 'zelo_inventory_v021', [stored(1, 'یک'), stored('1', 'متن یک'), stored('5', 'پنج'), stored('a7', 'آ هفت')]);
+  const page = await openApp(context);
+  const expected = [stored(1, 'یک'), { ...stored(5, 'پنج'), sku: 'S-5' }, { ...stored(6, 'متن یک'), sku: 'S-1' }, { ...stored(7, 'آ هفت'), sku: 'S-a7' }];
+  assert.deepEqual(await page.evaluate(() => products), expected);
+  assert.deepEqual((await storeState(page)).records, expected);
+
+  await revealRow(page, 7);
+  await page.click('#tbody button[data-action="edit"][data-id="7"]');
+  await page.fill('#eName', 'آ هفت تازه');
+  await page.click('#saveProductButton');
+  await page.waitForFunction(() => !document.getElementById('modal').classList.contains('show'));
+  await revealRow(page, 6);
+  await page.locator('#tbody textarea.inline-desc[data-id="6"]').pressSequentially('شرح');
+  await page.waitForFunction(() => document.querySelector('#tbody textarea.inline-desc[data-id="6"]').classList.contains('saved'));
+  await revealRow(page, 5);
+  await page.click('#tbody button[data-action="remove"][data-id="5"]');
+  await page.waitForFunction(() => filtered.length === 3);
+
+  const after = (await storeState(page)).records;
+  assert.deepEqual(after.map((r) => [r.id, r.name, r.description]), [[1, 'یک', undefined], [6, 'متن یک', 'شرح'], [7, 'آ هفت تازه', '']]);
+  assert.deepEqual(page.dialogs.map((d) => d.type), ['confirm']);
   assert.deepEqual(page.errors.map(String), []);
   await context.close();
 });

@@ -4,6 +4,11 @@
 // Use: runLongWork(text, async (report) => { ...; report(0.5); ... }) for one piece of work, or
 // beginLongWork / showProgressLater / reportProgress / hideProgress / endLongWork when the work
 // has to ask or tell the user something in between (every alert or confirm comes after hideProgress).
+//
+// While such work runs nothing else changes the list: the controls that would (the row buttons, the
+// description boxes, the editor's save, the category dialog's buttons) carry the same mark and are
+// disabled with the rest, and a change already under way when the work began waits for its end
+// (`whenListFree`).
 
 // Work that ends sooner than this shows no box: a flash would only distract.
 const PROGRESS_DELAY_MS = 300;
@@ -16,14 +21,27 @@ let currentLongWork = null;
 // Called with no argument whenever long work begins or ends: for a control whose state follows a rule
 // of its own besides the long work (the undo of a bulk price change).
 const longWorkListeners = [];
+// Resolved, in the order they came, once the running work has ended.
+let longWorkWaiters = [];
 
 function progressElement(name) {
   return byId('progress' + name);
 }
 
+// A description box is made read-only rather than disabled: its text can still be read and selected.
 function setLongWorkControlsDisabled(disabled) {
-  for (const control of document.querySelectorAll(LONG_WORK_MARK)) control.disabled = disabled;
+  for (const control of document.querySelectorAll(LONG_WORK_MARK)) {
+    if (control.localName === 'textarea') control.readOnly = disabled;
+    else control.disabled = disabled;
+  }
   for (const listener of longWorkListeners) listener();
+}
+
+// The mark and the present state for a control drawn while the page runs, so that one drawn during
+// the work comes out like those drawn before it. `readOnly` for a description box.
+function longWorkControlAttributes(readOnly = false) {
+  if (!longWorkRunning()) return ' data-long-work';
+  return readOnly ? ' data-long-work readonly' : ' data-long-work disabled';
 }
 
 function longWorkRunning() {
@@ -109,6 +127,16 @@ function endLongWork(job) {
   hideProgress(job);
   if (currentLongWork === job) currentLongWork = null;
   setLongWorkControlsDisabled(false);
+  const waiting = longWorkWaiters;
+  longWorkWaiters = [];
+  for (const resolve of waiting) resolve();
+}
+
+// Fulfils once no long work runs: at once when none does, else after it has ended (and after any
+// work begun meanwhile). A description's delayed save, an editor save waiting for its picture and
+// another copy's news wait here and are applied in the order they came.
+async function whenListFree() {
+  while (currentLongWork) await new Promise((resolve) => longWorkWaiters.push(resolve));
 }
 
 // Runs work(report) as the page's one long work; while another runs it starts nothing and

@@ -31,12 +31,15 @@ const storeListeners = { loaded: () => {}, changedElsewhere: () => {} };
 
 // ---- database operations -------------------------------------------------
 
-function openDB(name = DB_NAME) {
+// `fill`: records that a database created by this open starts with, put in the creating transaction.
+function openDB(name = DB_NAME, fill = null) {
   return new Promise((resolve, reject) => {
     const request = indexedDB.open(name, 1);
-    request.onupgradeneeded = () => {
+    request.onupgradeneeded = (event) => {
       const db = request.result;
-      if (!db.objectStoreNames.contains(STORE_NAME)) db.createObjectStore(STORE_NAME, { keyPath: 'id' });
+      if (db.objectStoreNames.contains(STORE_NAME)) return;
+      const store = db.createObjectStore(STORE_NAME, { keyPath: 'id' });
+      if (fill && event.oldVersion === 0) for (const record of fill) store.put(record);
     };
     request.onsuccess = () => {
       const db = request.result;
@@ -97,7 +100,7 @@ function readAll(name = DB_NAME) {
 }
 
 function saveAll(list) {
-  return writeWholeList(list, false).then(() => undefined);
+  return writeWholeList(list).then(() => undefined);
 }
 
 // Writes one record. The stored record is read first in the same transaction:
@@ -378,10 +381,9 @@ function firstRepeatedId(list) {
 }
 
 // Replaces the store's content with `list`. When the store no longer holds what
-// this copy last knew, another copy has written meanwhile: a first fill then
-// keeps the store as it is, any other write merges (see `mergePlan`). Fulfils with
+// this copy last knew, another copy has written meanwhile: the write merges (see `mergePlan`). Fulfils with
 // the records the store holds afterwards; rejects, writing nothing, when two records share an id.
-function writeWholeList(list, firstFill) {
+function writeWholeList(list) {
   const repeated = firstRepeatedId(list);
   if (repeated) return Promise.reject(new Error(repeatedIdMessage(repeated.id)));
   let plan = null;
@@ -392,9 +394,6 @@ function writeWholeList(list, firstFill) {
       if (storeMatchesState(current)) {
         plan = replacePlan(list);
         store.clear();
-      } else if (firstFill) {
-        plan = { kind: 'kept', final: current };
-        return;
       } else {
         plan = mergePlan(list, current);
         for (const id of plan.deletes) store.delete(id);
@@ -408,7 +407,7 @@ function writeWholeList(list, firstFill) {
       adoptStoredRecords(plan.final, null, new Map([...previous, ...plan.bases]));
       storeListeners.changedElsewhere();
     }
-    if (plan.kind !== 'kept') announceChange(null);
+    announceChange(null);
     return plan.final;
   }, (err) => {
     if (plan) for (const [record, id] of plan.renumbered) record.id = id;
@@ -519,7 +518,8 @@ function openChangesChannel() {
 }
 
 // Announcements that arrive close together are read in one go, in order; those that arrive
-// while this copy is still loading are read once it has loaded.
+// while this copy is still loading are read once it has loaded, and those that arrive while
+// long work runs here once it has ended, so that the list does not change under the work.
 function notePendingPull(message) {
   if (!pendingPull) pendingPull = { all: false, ids: new Set() };
   if (message.all || !Array.isArray(message.ids)) pendingPull.all = true;
@@ -530,7 +530,7 @@ function notePendingPull(message) {
 function schedulePull() {
   if (pullScheduled || !pendingPull || !storeLoaded) return;
   pullScheduled = true;
-  pullQueue = pullQueue.then(pullChanges);
+  pullQueue = pullQueue.then(whenListFree).then(pullChanges);
 }
 
 // A read that failed is tried again with the next announcement.
@@ -573,6 +573,13 @@ function emptyStoreFlagged() {
   return Boolean(localStorage.getItem(EMPTY_STORE_FLAG));
 }
 
+// The flag follows the user's own whole-list changes: set when one leaves the store empty
+// (clearing all data, restoring an empty backup), removed when one fills it.
+function noteStoreEmptiedByUser(empty) {
+  if (empty) localStorage.setItem(EMPTY_STORE_FLAG, '1');
+  else localStorage.removeItem(EMPTY_STORE_FLAG);
+}
+
 async function readOlderDatabase() {
   try {
     return await readAll(OLDER_DB_NAME);
@@ -581,16 +588,64 @@ async function readOlderDatabase() {
   }
 }
 
+// Whether the browser holds the product database already. A browser that cannot say is
+// treated as holding none: the fill is then prepared and used only if the open creates it.
+async function databaseExists(name) {
+  if (typeof indexedDB.databases !== 'function') return false;
+  try {
+    return (await indexedDB.databases()).some((database) => database.name === name);
+  } catch (ignored) {
+    return false;
+  }
+}
+
+// What a database created at this start holds: the older database's records, else the seed;
+// nothing after the user emptied the store on purpose.
+async function firstFill() {
+  if (emptyStoreFlagged()) return [];
+  const older = await readOlderDatabase();
+  return older.length ? older : structuredClone(INITIAL);
+}
+
+// Only a database that did not exist is filled, in the transaction that creates it: a store the
+// user emptied (the last product deleted, an empty backup restored) stays empty at the next start,
+// and a second copy starting at the same moment finds it already filled.
+async function createDatabaseIfMissing() {
+  if (await databaseExists(DB_NAME)) return;
+  const fill = await firstFill();
+  (await openDB(DB_NAME, fill)).close();
+}
+
+// Records of earlier versions stored under ids the page cannot look up (text such as "a7",
+// fractions, 0) get ids by the safe-id rule, written once in one transaction that also removes
+// them under their old ids. Read again inside that transaction, so that a record another open copy
+// has just written is never overwritten.
+function storeWithSafeIds() {
+  let renumbered = [];
+  return inTransaction('readwrite', (store, fail, outcome) => {
+    const request = store.getAll();
+    request.onsuccess = guarded(fail, () => {
+      const records = request.result;
+      renumbered = renumberUnsafeIds(records);
+      for (const [oldId, record] of renumbered) {
+        store.delete(oldId);
+        store.put(record);
+      }
+      outcome.value = records;
+    });
+  }).then((records) => {
+    if (renumbered.length) announceChange(renumbered.flatMap(([oldId, record]) => [oldId, record.id]));
+    return records;
+  });
+}
+
 async function load() {
   openChangesChannel();
+  await createDatabaseIfMissing();
   let records = await readAll();
+  if (!records.every(hasSafeId)) records = await storeWithSafeIds();
   storedState = new Map(records.map((record) => [record.id, snapshotOf(record)]));
-  if (records.length === 0 && !emptyStoreFlagged()) {
-    let fill = await readOlderDatabase();
-    if (fill.length === 0) fill = structuredClone(INITIAL);
-    records = await writeWholeList(fill, true);
-  }
-  // Shaped in memory only: the start writes nothing but a first fill, and a record's
+  // Shaped in memory only: the start writes nothing but a first fill and new ids, and a record's
   // next ordinary write stores it in shape.
   products = records.map(inShape).sort((a, b) => idNumber(a.id) - idNumber(b.id));
   storeListeners.loaded();

@@ -100,3 +100,41 @@ function bringToShape(record) {
 function inShape(record) {
   return recordInShape(record) ? record : bringToShape({ ...record });
 }
+
+// Copies of the records as they are now, for an output written over several turns: nothing
+// changed meanwhile (a deleted product, an edit, another copy's news) reaches it or shifts its slices.
+// Only plain objects are copied: anything else in the list is written as it is.
+function recordCopies(list) {
+  return list.map((record) => (isRecordObject(record) && Object.getPrototypeOf(record) === Object.prototype ? { ...record } : record));
+}
+
+// ---- ids of stored records ----
+
+// An id the page can look a record up by: a safe whole number from 1 up, as a number. Row buttons
+// and description boxes hand ids back as numbers, so an id stored as text ("7", "a7") is never found.
+function hasSafeId(record) {
+  return typeof record.id === 'number' && usableId(record.id) === record.id;
+}
+
+// Brings the ids of stored records to the rule a restore applies, in place: a safe id stays; text
+// holding one ("7") becomes that number unless another record has it; any other id ("a7", 0, 2.5,
+// 2^53) takes a free one. Returns [old id, record] for each record whose id changed.
+function renumberUnsafeIds(records) {
+  const taken = new Set(records.filter(hasSafeId).map((record) => record.id));
+  const renumbered = [];
+  const renumber = (record, id) => {
+    renumbered.push([record.id, record]);
+    record.id = id;
+    taken.add(id);
+  };
+  const unsafe = records.filter((record) => !hasSafeId(record));
+  const rest = [];
+  for (const record of unsafe) {
+    const number = usableId(record.id);
+    if (number && !taken.has(number)) renumber(record, number);
+    else rest.push(record);
+  }
+  const freeId = freeIds([...taken]);
+  for (const record of rest) renumber(record, freeId());
+  return renumbered;
+}

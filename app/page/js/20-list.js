@@ -139,21 +139,23 @@ function pictureCell(record) {
 }
 
 // The id goes into data attributes only; the table's delegated listeners read it
-// back as a number, so no script text is ever built from record data.
+// back as a number, so no script text is ever built from record data. The row's controls are
+// disabled while long work runs (see 06-progress.js), also in rows drawn meanwhile.
 function productRow(record, rowNumber) {
   const id = esc(record.id);
   const badge = record.status === AVAILABLE_STATUS ? 'ok' : 'no';
+  const held = longWorkControlAttributes();
   return '<tr>'
     + `<td>${rowNumber}</td>`
     + `<td>${pictureCell(record)}</td>`
     + `<td>${esc(record.sku)}</td>`
     + `<td class="name">${linkWrap(record, esc(record.name), 'product-link')}</td>`
-    + `<td><textarea class="inline-desc" data-id="${id}" placeholder="${DESCRIPTION_PLACEHOLDER}">${esc(record.description)}</textarea></td>`
+    + `<td><textarea class="inline-desc" data-id="${id}" placeholder="${DESCRIPTION_PLACEHOLDER}"${longWorkControlAttributes(true)}>${esc(record.description)}</textarea></td>`
     + `<td><strong style="font-size:16px">${fmt(record.price)}</strong></td>`
     + `<td><span class="badge ${badge}">${esc(record.status)}</span></td>`
     + '<td class="row-actions">'
-    + `<button type="button" data-action="edit" data-id="${id}">${EDIT_LABEL}</button>`
-    + `<button type="button" class="danger" data-action="remove" data-id="${id}">${DELETE_LABEL}</button>`
+    + `<button type="button" data-action="edit" data-id="${id}"${held}>${EDIT_LABEL}</button>`
+    + `<button type="button" class="danger" data-action="remove" data-id="${id}"${held}>${DELETE_LABEL}</button>`
     + '</td></tr>';
 }
 
@@ -255,6 +257,8 @@ function queueDescriptionSave(id, box) {
 
 async function saveDescription(id, record) {
   descriptionTimers.delete(id);
+  // Typed just before long work began: written once it has ended.
+  await whenListFree();
   // Deleted, or dropped by a whole-list replace, while the timer ran: writing it
   // now would bring it back.
   if (!products.includes(record)) return;

@@ -185,6 +185,8 @@ async function saveEdit() {
   try {
     // A picture still being shrunk is waited for rather than dropped.
     const picture = choice ? await choice : null;
+    // Its button is disabled while long work runs; a save already under way waits for its end.
+    await whenListFree();
     const saved = await storeEditorValues(targetId, values, picture);
     if (saved && opening === editorOpening) closeModal();
   } finally {

@@ -18,8 +18,8 @@ let categoryListNames = [];
 function categoryRowMarkup(name, index) {
   return '<div class="category-item" data-index="' + index + '">'
     + '<input type="text" id="catname-' + index + '" aria-label="نام دستهبندی" value="' + esc(name) + '">'
-    + '<button type="button" data-action="rename">تغییر نام</button>'
-    + '<button type="button" class="danger" data-action="delete">حذف</button>'
+    + '<button type="button" data-action="rename"' + longWorkControlAttributes() + '>تغییر نام</button>'
+    + '<button type="button" class="danger" data-action="delete"' + longWorkControlAttributes() + '>حذف</button>'
     + '</div>';
 }
 

@@ -218,7 +218,7 @@ function catalogFileName(listNumber) {
 // The items as they are at the click, each record copied: the document is made in slices while the user
 // may go on editing, and a record changed or deleted meanwhile must not reach it.
 function outProductsAtClick() {
-  return outProducts().map((record) => ({ ...record }));
+  return recordCopies(outProducts());
 }
 
 function exportInteractiveHtml() {

@@ -193,7 +193,8 @@ function xlsxEntriesOf(parts) {
 const XLSX_ROWS_SHARE = 0.9;
 
 function exportXlsx() {
-  const list = filtered;
+  if (longWorkRunning()) return undefined;
+  const list = recordCopies(filtered);
   return runLongWork('در حال ساخت فایل Excel...', async (report) => {
     const parts = xlsxEmptySheetParts();
     await collectInSteps(xlsxSheetSteps(list, parts), list.length, (done) => report(done * XLSX_ROWS_SHARE));

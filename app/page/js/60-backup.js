@@ -104,14 +104,15 @@ async function exportBackup() {
   try {
     await runLongWork('در حال ساخت پشتیبان اطلاعات...', async (report) => {
       const createdAt = new Date().toISOString();
+      const records = recordCopies(products);
       const backup = {
         app: BACKUP_APP_NAME,
         version: BACKUP_FORMAT_VERSION,
         createdAt,
-        products,
+        products: records,
       };
       const pieces = pieceCollector((parts) => new Blob(parts));
-      await collectInSteps(addBackupJson(backup, pieces.add), products.length, report);
+      await collectInSteps(addBackupJson(backup, pieces.add), records.length, report);
       const blob = new Blob(pieces.finish(), { type: 'application/json;charset=utf-8' });
       startDownload(blob, "پشتیبان-زلوشاپ-" + utcDateOf(createdAt) + '.json', 1000);
     });
@@ -184,7 +185,7 @@ async function importBackup(event) {
       alert("خطا در بازیابی: " + messageOf(err));
     }
     if (!restored) return;
-    localStorage.removeItem(EMPTY_STORE_FLAG);
+    noteStoreEmptiedByUser(products.length === 0);
     redrawList();
     hideProgress(job);
     await forgetBulkUndo();
@@ -323,7 +324,7 @@ async function clearAllData() {
   try {
     await runLongWork('در حال پاک کردن اطلاعات...', async () => {
       await replaceAllProducts([]);
-      localStorage.setItem(EMPTY_STORE_FLAG, '1');
+      noteStoreEmptiedByUser(true);
       resetSettingsAndNote();
       redrawList();
     });
