@@ -7,7 +7,7 @@
 //   open: navigation start to the end of the first frame after the load event (median of the runs);
 //   keystroke: the search box's input event to the end of the next frame (its paint included), a model
 //   number typed letter by letter and deleted again, twice (median and worst of those keystrokes).
-// Run (page built): /work/tools/nsrun node bench/catalog-bench.mjs   [BENCH_RUNS=3]
+// Run (page built): node bench/catalog-bench.mjs   [BENCH_RUNS=3] [BENCH_SIZES=2000,20000]
 import { chromium } from 'playwright-core';
 import { existsSync, mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,7 +17,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const PAGE = join(ROOT, 'build', 'native', 'app', 'index.html');
 const RUNS = Number(process.env.BENCH_RUNS || 3);
-const SIZES = [2000, 20000];
+const SIZES = (process.env.BENCH_SIZES || '2000,20000').split(',').map(Number);
 const QUERY = 'xtu12';
 
 if (!existsSync(PAGE)) throw new Error(`build the page first: ${PAGE}`);
@@ -253,7 +253,9 @@ function markFirstFrame() {
 }
 
 // In the document: each text of `texts` put into the search box in turn, timed from its input event
-// to the end of the next frame (a task queued from the frame's callback runs after its paint).
+// to the end of the next frame (a task queued from the frame's callback runs after its paint). The
+// input comes just after a frame, so that time is never below one frame interval (about 16.7 ms at
+// 60 Hz) however little the filter does; the filter's own script time is taken beside it.
 async function keystrokesInDocument(texts) {
   const box = document.getElementById('search');
   const frameEnd = () => new Promise((resolve) => requestAnimationFrame(() => {
@@ -262,14 +264,16 @@ async function keystrokesInDocument(texts) {
     channel.port2.postMessage(null);
   }));
   const times = [];
+  const scripts = [];
   for (const text of texts) {
     await frameEnd();
     box.value = text;
     const start = performance.now();
     box.dispatchEvent(new Event('input', { bubbles: true }));
+    scripts.push(performance.now() - start);
     times.push((await frameEnd()) - start);
   }
-  return times;
+  return { times, scripts };
 }
 
 async function measure(browser, file) {
@@ -281,9 +285,9 @@ async function measure(browser, file) {
   const open = await page.evaluate(() => window.firstFrameAt);
   const typed = [...QUERY].map((_, i) => QUERY.slice(0, i + 1));
   const texts = [...typed, ...typed.slice(0, -1).reverse(), ''];
-  const keys = await page.evaluate(keystrokesInDocument, [...texts, ...texts]);
+  const { times: keys, scripts } = await page.evaluate(keystrokesInDocument, [...texts, ...texts]);
   await context.close();
-  return { open, keys };
+  return { open, keys, scripts };
 }
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
@@ -292,12 +296,13 @@ try {
   console.log(`catalogue document, ${RUNS} runs each, the keystrokes of "${QUERY}" typed and deleted twice per run`);
   for (const count of SIZES) {
     const files = await documents(browser, dir, count);
-    const figures = { current: { open: [], keys: [] }, reference: { open: [], keys: [] } };
+    const figures = { current: { open: [], keys: [], scripts: [] }, reference: { open: [], keys: [], scripts: [] } };
     for (let run = 0; run < RUNS; run++) {
       for (const kind of run % 2 ? ['reference', 'current'] : ['current', 'reference']) {
-        const { open, keys } = await measure(browser, files[kind]);
+        const { open, keys, scripts } = await measure(browser, files[kind]);
         figures[kind].open.push(open);
         figures[kind].keys.push(...keys);
+        figures[kind].scripts.push(...scripts);
       }
     }
     const row = (label, pick) => {
@@ -308,6 +313,7 @@ try {
     row('open (median)', (f) => median(f.open));
     row('keystroke (median)', (f) => median(f.keys));
     row('keystroke (worst)', (f) => Math.max(...f.keys));
+    row('filter script (median)', (f) => median(f.scripts));
   }
 } finally {
   await browser.close();
