@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { useHostAndBrowser, newContext, openApp, artifactPath, ROOT } from './harness.mjs';
+import { useHostAndBrowser, withFreshApp, waitForDialogs, artifactPath, ROOT } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -23,16 +23,7 @@ const DIALOGS = [
   { what: 'the settings dialog', opener: '#settingsButton', dialog: '#settingsModal', title: 'تنظیمات فروشگاه و خروجی', first: 'sStoreName', top: 'sStoreName', close: '#cancelSettingsButton' },
 ];
 
-async function withApp(fn) {
-  const context = await newContext(env.browser, { viewport: VIEWPORT });
-  try {
-    const page = await openApp(context);
-    await fn(page);
-    assert.deepEqual(page.errors.map(String), [], 'script errors on the page');
-  } finally {
-    await context.close();
-  }
-}
+const withApp = (fn) => withFreshApp(env.browser, fn, { contextOptions: { viewport: VIEWPORT } });
 
 const isShown = (page, dialog) => page.evaluate((sel) => document.querySelector(sel).classList.contains('show'), dialog);
 const confirms = (page) => page.dialogs.filter((d) => d.type === 'confirm').map((d) => d.message);
@@ -176,19 +167,33 @@ test('Enter in the new category\'s field adds the category', () => withApp(async
   await page.keyboard.type('ابزار باغ');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => categories().includes('ابزار باغ'), null, { timeout: 5000 });
+  // The list changes before the write is stored; the alert comes after it.
+  await waitForDialogs(page, 1);
   assert.deepEqual(page.dialogs.map((d) => d.message), [CATEGORY_CREATED]);
   assert.equal(await page.inputValue('#newCategoryName'), '');
   assert.ok((await page.$$eval('#categoryList input', (inputs) => inputs.map((i) => i.value))).includes('ابزار باغ'));
 }));
 
 test('the two file buttons are in the Tab order and open the file picker with Enter and with Space', () => withApp(async (page) => {
+  // One listener for the whole test: the driver intercepts pickers only while one listens, and turns
+  // that on and off asynchronously, so a listener per key press could miss the picker it waits for.
+  const choosers = [];
+  page.on('filechooser', (chooser) => choosers.push(chooser));
+  await page.evaluate(() => 0);
   for (const [before, input] of [['backupButton', 'backupInput'], ['clearAllButton', 'excelInput']]) {
     await page.focus(`#${before}`);
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), input, `Tab from #${before}`);
     for (const key of ['Enter', 'Space']) {
-      const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), page.keyboard.press(key)]);
+      const seen = choosers.length;
+      await page.keyboard.press(key);
+      const end = Date.now() + 5000;
+      while (choosers.length === seen && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
+      assert.equal(choosers.length, seen + 1, `${key} on #${input} opens one picker`);
+      const chooser = choosers.at(-1);
       assert.equal(await chooser.element().evaluate((el) => el.id), input, `${key} on #${input}`);
+      // Answered with no file, as a user cancelling: the browser opens no second picker while one is open.
+      await chooser.setFiles([]);
     }
   }
 }));

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import JSZip from 'jszip';
 import {
-  useHostAndBrowser, newContext, openApp, openPage, waitUntilLoaded, captureDownload, artifactPath, ROOT, readStoredProducts } from './harness.mjs';
+  useHostAndBrowser, newContext, openApp, openPage, waitUntilLoaded, captureDownload, artifactPath, ROOT, readStoredProducts, waitForDialogs } from './harness.mjs';
 
 const FIXTURES = join(ROOT, 'tests', 'fixtures', 'backup');
 const T = JSON.parse(readFileSync(join(FIXTURES, 'texts.json'), 'utf8'));
@@ -81,14 +81,6 @@ async function assertCatalogueIs(page, expected) {
   assert.deepEqual((await shownNames(page)).sort(), expected.map((p) => p.name).sort());
   const drawn = await tableText(page);
   for (const p of expected) assert.ok(drawn.includes(p.name), `${p.name} is drawn`);
-}
-
-async function waitForDialogs(page, count) {
-  const end = Date.now() + 10000;
-  while (page.dialogs.length < count) {
-    if (Date.now() > end) throw new Error(`expected ${count} dialogs, saw ${JSON.stringify(page.dialogs)}`);
-    await new Promise((r) => setTimeout(r, 20));
-  }
 }
 
 // Chooses a file in the restore picker and waits for the restore to finish: it clears

@@ -164,10 +164,20 @@ export function readStoredProducts(page, dbName = 'zelo_inventory_v021') {
   }), dbName);
 }
 
+// Waits until the page has shown `count` alert or confirm boxes (see `openApp`).
+export async function waitForDialogs(page, count) {
+  const end = Date.now() + 10000;
+  while (page.dialogs.length < count) {
+    if (Date.now() > end) throw new Error(`expected ${count} dialogs, saw ${JSON.stringify(page.dialogs)}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
 // Runs `fn(page)` on the app in a fresh context and then checks that the page
-// had no script error. `init`, if given, runs in the page before its scripts.
-export async function withFreshApp(browser, fn, { init } = {}) {
-  const context = await newContext(browser);
+// had no script error. `init`, if given, runs in the page before its scripts;
+// `contextOptions` (a viewport, say) go to the new context.
+export async function withFreshApp(browser, fn, { init, contextOptions } = {}) {
+  const context = await newContext(browser, contextOptions);
   if (init) await context.addInitScript(init);
   try {
     const page = await openApp(context);
