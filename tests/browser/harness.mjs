@@ -164,6 +164,28 @@ export function readStoredProducts(page, dbName = 'zelo_inventory_v021') {
   }), dbName);
 }
 
+// Long work made slow on purpose: the page's next slice-by-slice walk (`collectInSteps`) stops once
+// it has taken `steps` values and waits until `window.releaseSlices()`; `window.slicesHeld` tells
+// when it has stopped. Later walks run as usual.
+export function holdSlicesAt(page, steps) {
+  return page.evaluate((at) => {
+    const real = collectInSteps;
+    window.slicesHeld = false;
+    window.collectInSteps = async (iterator, total, report) => {
+      window.collectInSteps = real;
+      const out = [];
+      for (const value of iterator) {
+        out.push(value);
+        if (out.length === at) {
+          await new Promise((resolve) => { window.releaseSlices = resolve; window.slicesHeld = true; });
+        }
+      }
+      if (report) report(1);
+      return out;
+    };
+  }, steps);
+}
+
 // Waits until the page has shown `count` alert or confirm boxes (see `openApp`).
 export async function waitForDialogs(page, count) {
   const end = Date.now() + 10000;

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  useHostAndBrowser, newContext, openApp, watchPage, waitUntilLoaded, readStoredProducts, PAGE_URL } from './harness.mjs';
+  useHostAndBrowser, newContext, openApp, watchPage, waitUntilLoaded, readStoredProducts, holdSlicesAt, PAGE_URL } from './harness.mjs';
 import { workbookZip, sheetXml, rowsXml } from '../fixtures/import/zip-bytes.mjs';
 
 const env = useHostAndBrowser();
@@ -38,32 +38,13 @@ async function appWith(list, { secondCopy = false } = {}) {
   return { context, page, other };
 }
 
-// The next merge stops once it has taken `steps` rows (the last of them not yet merged) and
-// waits for `releaseMerge()`: a slow import made slow on purpose.
-const holdMergeAt = (page, steps) => page.evaluate((at) => {
-  const real = collectInSteps;
-  window.mergeHeld = false;
-  window.collectInSteps = async (iterator, total, report) => {
-    window.collectInSteps = real;
-    const out = [];
-    for (const value of iterator) {
-      out.push(value);
-      if (out.length === at) {
-        await new Promise((resolve) => { window.releaseMerge = resolve; window.mergeHeld = true; });
-      }
-    }
-    if (report) report(1);
-    return out;
-  };
-}, steps);
-
 async function startImport(page, bytes) {
   await page.setInputFiles('#excelInput', { name: 'list.xlsx', mimeType: XLSX_TYPE, buffer: bytes });
-  await page.waitForFunction(() => window.mergeHeld);
+  await page.waitForFunction(() => window.slicesHeld);
 }
 
 async function finishImport(page, from) {
-  await page.evaluate(() => window.releaseMerge());
+  await page.evaluate(() => window.releaseSlices());
   await page.waitForFunction((n) => !longWorkRunning() && document.getElementById('excelInput').value === '', from);
   return page.dialogs.slice(from).map((d) => d.message);
 }
@@ -83,7 +64,7 @@ test('a product deleted while the merge runs: no row lands on another product', 
       const list = Array.from({ length: 6 }, (_, i) => product(i + 1, 'S' + (i + 1), 100 * (i + 1)));
       const { context, page, other } = await appWith(list, { secondCopy: c.where === 'other' });
       const rows = list.slice(0, c.rows).map((p) => [p.sku, p.name, 5000 + p.id]);
-      await holdMergeAt(page, 2);
+      await holdSlicesAt(page, 2);
       const from = page.dialogs.length;
       await startImport(page, book(rows));
       // Here through the store's own delete (whatever the row buttons do meanwhile); there as its user deletes it.
@@ -120,7 +101,7 @@ test('a product saved by hand while an import adds products gets an id of its ow
   const list = Array.from({ length: 4 }, (_, i) => product(i + 1, 'S' + (i + 1), 100));
   const { context, page } = await appWith(list);
   const rows = [['N1', 'کالای تازه یک', 10], ['N2', 'کالای تازه دو', 20], ['N3', 'کالای تازه سه', 30], ['S1', 'کالای S1', 150]];
-  await holdMergeAt(page, 2);
+  await holdSlicesAt(page, 2);
   const from = page.dialogs.length;
   await startImport(page, book(rows));
   // The editor's save as the save button starts it; not awaited here, so that it may also wait for the import.

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import JSZip from 'jszip';
-import { useHostAndBrowser, newContext, openApp, captureDownload, revealRow, readStoredProducts } from './harness.mjs';
+import { useHostAndBrowser, newContext, openApp, captureDownload, revealRow, readStoredProducts, holdSlicesAt } from './harness.mjs';
 
 const env = useHostAndBrowser();
 
@@ -29,28 +29,6 @@ async function withCatalogue(run) {
   } finally {
     await context.close();
   }
-}
-
-// The next slice-by-slice walk of the page stops after `steps` steps until `releaseWork()`.
-function holdWorkAfter(page, steps) {
-  return page.evaluate((count) => {
-    const walk = collectInSteps;
-    window.workHeld = false;
-    window.collectInSteps = async (iterator, total, report) => {
-      window.collectInSteps = walk;
-      const out = [];
-      for (const value of iterator) {
-        out.push(value);
-        if (out.length === count) {
-          await new Promise((resolve) => {
-            window.releaseWork = resolve;
-            window.workHeld = true;
-          });
-        }
-      }
-      return out;
-    };
-  }, steps);
 }
 
 const sheetOf = async (bytes) => (await JSZip.loadAsync(bytes)).file('xl/worksheets/sheet1.xml').async('text');
@@ -84,12 +62,12 @@ test('an output holds the records as they were at its click', async (t) => {
   ];
   for (const c of cases) {
     await t.test(c.what, () => withCatalogue(async (page) => {
-      await holdWorkAfter(page, 2);
+      await holdSlicesAt(page, 2);
       const file = await captureDownload(page, async () => {
         await page.click(c.button);
-        await page.waitForFunction(() => window.workHeld);
+        await page.waitForFunction(() => window.slicesHeld);
         await c.meanwhile(page);
-        await page.evaluate(() => window.releaseWork());
+        await page.evaluate(() => window.releaseSlices());
       });
       await c.check(file);
     }));
@@ -106,7 +84,7 @@ const listControls = (page) => page.evaluate(() => [
 
 test('while whole-data work runs nothing else changes the list; what was under way is applied after it', () => withCatalogue(async (page, context) => {
   const other = await openApp(context);
-  await holdWorkAfter(page, 2);
+  await holdSlicesAt(page, 2);
   // A description typed just before the click: its delayed save falls inside the work, on the
   // test's clock.
   await page.clock.install();
@@ -117,7 +95,7 @@ test('while whole-data work runs nothing else changes the list; what was under w
   await page.keyboard.type(' پیش از کار');
   const download = captureDownload(page, () => page.click('#backupButton'));
   download.catch(() => {}); // a failure below is the one to report
-  await page.waitForFunction(() => window.workHeld);
+  await page.waitForFunction(() => window.slicesHeld);
   await page.clock.runFor(450);
   await page.waitForFunction(() => descriptionTimers.size === 0);
 
@@ -134,7 +112,7 @@ test('while whole-data work runs nothing else changes the list; what was under w
   assert.deepEqual(await page.evaluate(() => products.map((p) => [p.id, p.description])), CATALOGUE.map((r) => [r.id, r.id === 2 ? 'شرح 2 پیش از کار' : r.description]));
   assert.equal((await readStoredProducts(page)).find((r) => r.id === 2).description, 'شرح 2');
 
-  await page.evaluate(() => window.releaseWork());
+  await page.evaluate(() => window.releaseSlices());
   assert.deepEqual(JSON.parse((await download).bytes.toString('utf8')).products.map((r) => r.id), [1, 2, 3, 4, 5, 6]);
   await page.waitForFunction(() => !products.some((p) => p.id === 3) && filtered.length === 5);
   await page.waitForFunction(() => document.querySelector('#tbody textarea.inline-desc[data-id="2"]').classList.contains('saved'));
